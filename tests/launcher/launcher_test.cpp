@@ -187,32 +187,40 @@ TEST_F(LauncherTest, LargeCostModelIsCarriedWhole) {
 
 // ---- arguments pass through untouched ------------------------------------
 
-using ArgumentSet = std::vector<std::string>;
+struct ArgumentSet {
+  const char *name;
+  std::vector<std::string> args;
+};
+
+void PrintTo(const ArgumentSet &set, std::ostream *os) { *os << set.name; }
 
 class ArgumentPassingTest : public LauncherTest, public ::testing::WithParamInterface<ArgumentSet> {
 };
 
 TEST_P(ArgumentPassingTest, EachArgumentArrivesAsOneUnchangedArgument) {
-  const ArgumentSet &args = GetParam();
+  const std::vector<std::string> &args = GetParam().args;
   placeStandIn("corvel", kCostModel);
   placeStandIn("kestrel");
 
   ProgramRun run = runLauncher(args);
   EXPECT_TRUE(run.exitedWith(0)) << run.err;
-  EXPECT_EQ(argumentsOf("corvel"), ArgumentSet(args.begin(), args.begin() + 3));
+  EXPECT_EQ(argumentsOf("corvel"), std::vector<std::string>(args.begin(), args.begin() + 3));
   EXPECT_EQ(argumentsOf("kestrel"), solverArgs(args[3], args[4]));
   EXPECT_FALSE(exists("pwned")) << "an argument was run as a command";
   EXPECT_FALSE(exists("pwned2")) << "an argument was run as a command";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sets, ArgumentPassingTest,
-    ::testing::Values(
-        ArgumentSet{"my pattern.gml", "it's \"the\" target.gml", "a;b && c | d > e.txt",
-                    "$(touch pwned)", "`touch pwned2`"},
-        ArgumentSet{"*", "?.gml", "~/w\\eights\t.txt", "-1", "three"},
-        ArgumentSet{"", "line\nbreak", "\xff\xfe\x01", "  1  ", "99999999999999999999"},
-        ArgumentSet{"-V", "--", "-S", "0", std::string(100000, 'n')}));
+const ArgumentSet kArgumentSets[] = {
+    {"ShellSyntax",
+     {"my pattern.gml", "it's \"the\" target.gml", "a;b && c | d > e.txt", "$(touch pwned)",
+      "`touch pwned2`"}},
+    {"Wildcards", {"*", "?.gml", "~/w\\eights\t.txt", "-1", "three"}},
+    {"OddBytes", {"", "line\nbreak", "\xff\xfe\x01", "  1  ", "99999999999999999999"}},
+    {"OptionLikeAndLong", {"-V", "--", "-S", "0", std::string(100000, 'n')}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sets, ArgumentPassingTest, ::testing::ValuesIn(kArgumentSets),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ---- the scratch file path cannot be turned against other files -----------
 
