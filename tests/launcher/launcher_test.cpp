@@ -251,6 +251,19 @@ TEST_F(LauncherTest, DanglingSymbolicLinkAtScratchPathCreatesNothing) {
   EXPECT_TRUE(std::filesystem::is_symlink(path("tmp")));
 }
 
+TEST_F(LauncherTest, HardLinkAtScratchPathIsRefusedAndTheOtherNameKept) {
+  writeFile("victim.txt", "precious\n");
+  std::filesystem::create_hard_link(path("victim.txt"), path("tmp"));
+  placeStandIn("corvel", kCostModel);
+
+  ProgramRun run = runLauncher(kArgs);
+  EXPECT_TRUE(run.exitedWith(255));
+  EXPECT_EQ(run.out, kUsageText);
+  EXPECT_NE(run.err.find("other hard links"), std::string::npos) << run.err;
+  EXPECT_EQ(readFile("victim.txt"), "precious\n");
+  EXPECT_FALSE(argumentsOf("corvel"));
+}
+
 TEST_F(LauncherTest, FifoAtScratchPathIsRefusedWithoutWaiting) {
   ASSERT_EQ(mkfifo(path("tmp").c_str(), 0600), 0);
   placeStandIn("corvel", kCostModel);
