@@ -288,6 +288,21 @@ TEST_F(LauncherTest, DirectoryAtScratchPathIsLeftAlone) {
   EXPECT_FALSE(argumentsOf("corvel"));
 }
 
+TEST_F(LauncherTest, ScratchFileTurnedIntoLinkIsNotReadButTheLinkIsRemoved) {
+  writeFile("victim.txt", "secret\n");
+  placeStandIn("corvel", kCostModel, "link-scratch 0 exit 0");
+  placeStandIn("kestrel");
+
+  ProgramRun run = runLauncher(kArgs);
+  EXPECT_TRUE(run.exitedWith(0));
+  EXPECT_NE(run.err.find("Tessera: cannot open the scratch file ./tmp for reading"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(argumentsOf("kestrel"));
+  EXPECT_FALSE(exists("tmp"));
+  EXPECT_EQ(readFile("victim.txt"), "secret\n");
+}
+
 // ---- what the children inherit --------------------------------------------
 
 TEST_F(LauncherTest, ChildrenGetOnlyTheStandardDescriptors) {
