@@ -2,6 +2,7 @@
 %code {
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "exit_status.h"
 #include "graph_building.h"
@@ -99,11 +100,13 @@ featureList
 feature
   : NAME value
       {
+        // The name is released once used, also when the call ends the run
+        // by unwinding (as an in-process harness may).
+        std::unique_ptr<char, void (*)(void *)> name($1, std::free);
         if (readingWeightsFile())
-          addWeightEntry($1, $2);
+          addWeightEntry(name.get(), $2);
         else
-          addFeature($1, $2);
-        std::free($1);
+          addFeature(name.get(), $2);
       }
   ;
 
