@@ -69,9 +69,7 @@ void printFile() {
   // Every edge distance reads as many values of the target edge as the
   // pattern's edges carry; a target with fewer would need values it lacks.
   if (graph1.nbEdges > 0 && graph2.nbEdges > 0 && graph2.nbEdgeFeatures < graph1.nbEdgeFeatures) {
-    std::fprintf(stderr,
-                 "the edges of the target graph carry %d features, fewer than the %d of the pattern graph's "
-                 "edges\n",
+    std::fprintf(stderr, "the edges of the target graph carry fewer features (%d) than those of the pattern graph (%d)\n",
                  graph2.nbEdgeFeatures, graph1.nbEdgeFeatures);
     endProcess(kStatusRejected);
   }
