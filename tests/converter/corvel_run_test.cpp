@@ -140,7 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"integer_out_of_range", {G + "integer_out_of_range.gml", G + "fig_target.gml"}, "",
                 "integer_out_of_range.err", 1},
         RunCase{"model_cannot_be_written", {G + "worked_pattern.gml", G + "worked_target.gml"}, "",
-                "write_failure.err", 3, "/dev/full"}),
+                "write_failure.err", 3, "/dev/full"},
+        RunCase{"standard_output_closed", {G + "worked_pattern.gml", G + "worked_target.gml"}, "",
+                "closed_output.err", 3, "-"}),
     [](const testing::TestParamInfo<RunCase> &info) { return std::string(info.param.name); });
 
 }  // namespace
