@@ -49,5 +49,6 @@ run "distance weights, to a file"     "$work/model.txt" "$work/pattern.gml" "$wo
 rm -f "$work/model.txt"
 run "both weights files, to /dev/null" /dev/null "$work/pattern.gml" "$work/target.gml" "$work/weights" "$work/weights"
 if [ -x /usr/bin/time ]; then
-  /usr/bin/time -f "peak resident memory: %M KiB" "$corvel" "$work/pattern.gml" "$work/target.gml" > /dev/null
+  peak=$( { /usr/bin/time -f "%M" "$corvel" "$work/pattern.gml" "$work/target.gml" > /dev/null; } 2>&1 )
+  echo "peak resident memory: $peak KiB"
 fi
