@@ -22,7 +22,7 @@ bool minCostAssignment(int n, const std::vector<double> &cost, std::vector<int> 
       used[j0] = 1;
       int i0 = p[j0], j1 = -1;
       double delta = kInf;
-      const double *row = &cost[static_cast<std::size_t>(i0 - 1) * n];
+      const double *row = cost.data() + static_cast<std::size_t>(i0 - 1) * n;
       for (int j = 1; j <= n; ++j) {
         if (used[j]) continue;
         double cur = row[j - 1] - u[i0] - v[j];

@@ -31,7 +31,7 @@ double Problem::cheapestEdgeAt(int k, bool asSource, int j) const {
   else
     list = &targetIn[j];
   double best = edgeDel[k];
-  const double *row = &edgeSub[static_cast<std::size_t>(k) * e2];
+  const double *row = edgeSub.data() + static_cast<std::size_t>(k) * e2;
   for (int l : *list) best = std::min(best, row[l]);
   return best;
 }

@@ -75,7 +75,7 @@ class Searcher {
         t_[idx(i, j)] = c;
         if (c < kInf) sorted_[i].push_back(j);
       }
-      const double *row = &t_[idx(i, 0)];
+      const double *row = t_.data() + idx(i, 0);
       std::stable_sort(sorted_[i].begin(), sorted_[i].end(), [row](int a, int b) { return row[a] < row[b]; });
     }
     sPlace_.assign(n1, kInf);
