@@ -21,21 +21,6 @@ const std::vector<int> &Problem::targetEdgesBetween(int x, int y) const {
   return it == pairEdges_.end() ? none_ : it->second;
 }
 
-double Problem::cheapestEdgeAt(int k, bool asSource, int j) const {
-  const GraphCosts &pg = model->pattern;
-  const std::vector<int> *list;
-  if (pg.edgeSource[k] == pg.edgeTarget[k])
-    list = &targetLoops[j];
-  else if (!directed || asSource)
-    list = &targetOut[j];
-  else
-    list = &targetIn[j];
-  double best = edgeDel[k];
-  const double *row = edgeSub.data() + static_cast<std::size_t>(k) * e2;
-  for (int l : *list) best = std::min(best, row[l]);
-  return best;
-}
-
 Problem buildProblem(const CostModel &model, MatchMode mode, bool directed) {
   Problem p;
   p.model = &model;

@@ -61,10 +61,6 @@ struct Problem {
   // mode those from x to y, in undirected mode those joining x and y.
   const std::vector<int> &targetEdgesBetween(int x, int y) const;
 
-  // The cheapest a pattern edge k can cost when its end `end` (its source
-  // when `asSource`) goes to target node j: its deletion, or an edge at j
-  // that fits its direction. Ignores which target edges are still free.
-  double cheapestEdgeAt(int k, bool asSource, int j) const;
 
  private:
   friend Problem buildProblem(const CostModel &, MatchMode, bool);

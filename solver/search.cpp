@@ -61,19 +61,16 @@ class Searcher {
       for (int gi : p.nodeGroups[i]) h += 0.5 * groupDel_[gi];
       delHalf_[i] = h;
     }
-    // Static estimate of each placement with all neighbours unplaced.
+    // Static estimate of each placement with all neighbours unplaced and
+    // every target node free.
     t_.assign(static_cast<std::size_t>(n1) * n2, kInf);
     sorted_.assign(n1, {});
     for (int i = 0; i < n1; ++i) {
       for (int j = 0; j < n2; ++j) {
-        double c = p.sub(i, j);
-        if (c == kInf) continue;
-        c += loopCost(i, j);
-        for (int gi : p.nodeGroups[i])
-          for (int k : p.groups[gi].edges)
-            c += 0.5 * p.cheapestEdgeAt(k, p.model->pattern.edgeSource[k] == i, j);
-        t_[idx(i, j)] = c;
-        if (c < kInf) sorted_[i].push_back(j);
+        double inc, key;
+        evalPlace(i, j, inc, key);
+        t_[idx(i, j)] = key;
+        if (key < kInf) sorted_[i].push_back(j);
       }
       const double *row = t_.data() + idx(i, 0);
       std::stable_sort(sorted_[i].begin(), sorted_[i].end(), [row](int a, int b) { return row[a] < row[b]; });
@@ -146,18 +143,26 @@ class Searcher {
 
   int otherEnd(const PatternGroup &g, int i) const { return g.u == i ? g.v : g.u; }
 
-  // Cost of placing unplaced node i onto free target node j.
-  void evalPlace(int i, int j, double &inc, double &key) const {
+  // Cost of placing unplaced node i onto free target node j: `inc` is what
+  // it adds now, `key` also the share of i's edges to unplaced neighbours.
+  void evalPlace(int i, int j, double &inc, double &key) {
     double c = p_.sub(i, j);
-    double half = 0;
     if (c < kInf) c += loopCost(i, j);
+    diffs_[0].clear();
+    diffs_[1].clear();
+    double open = 0;  // cheapest cost of the edges to unplaced neighbours
     for (int gi : p_.nodeGroups[i]) {
       if (c == kInf) break;
       const PatternGroup &g = p_.groups[gi];
       int o = otherEnd(g, i);
       int img = phi_[o];
       if (img == kUnplaced) {
-        for (int k : g.edges) half += 0.5 * p_.cheapestEdgeAt(k, p_.model->pattern.edgeSource[k] == i, j);
+        for (int k : g.edges) {
+          bool out = !p_.directed || p_.model->pattern.edgeSource[k] == i;
+          double m = cheapestFree(k, out, j);
+          open += m;
+          diffs_[out ? 0 : 1].push_back(p_.edgeDel[k] - m);
+        }
       } else if (img < 0) {
         c += groupDel_[gi];
       } else {
@@ -165,7 +170,45 @@ class Searcher {
       }
     }
     inc = c;
-    key = c + half;
+    if (c == kInf || open == kInf) {
+      key = kInf;
+      return;
+    }
+    // More such edges than free target edges at j: the surplus is deleted,
+    // at the least extra cost.
+    for (int cls = 0; cls < 2; ++cls) {
+      std::vector<double> &d = diffs_[cls];
+      if (d.empty()) continue;
+      int surplus = static_cast<int>(d.size()) - freeEdgesAt(j, cls == 0);
+      if (surplus <= 0) continue;
+      std::partial_sort(d.begin(), d.begin() + surplus, d.end());
+      for (int q = 0; q < surplus; ++q) open += d[q];
+    }
+    key = c + 0.5 * open;
+  }
+
+  const std::vector<int> &edgesAt(int j, bool out) const { return out ? p_.targetOut[j] : p_.targetIn[j]; }
+
+  int freeEnd(int l, int j) const {
+    const GraphCosts &tg = p_.model->target;
+    return tg.edgeSource[l] == j ? tg.edgeTarget[l] : tg.edgeSource[l];
+  }
+
+  // The cheapest a non-loop pattern edge k can cost with its end at j: its
+  // deletion, or a target edge at j (leaving j when `out`, in undirected
+  // mode any) whose other end is still free.
+  double cheapestFree(int k, bool out, int j) const {
+    double best = p_.edgeDel[k];
+    const double *row = p_.edgeSub.data() + static_cast<std::size_t>(k) * p_.e2;
+    for (int l : edgesAt(j, out))
+      if (!usedT_[freeEnd(l, j)] && row[l] < best) best = row[l];
+    return best;
+  }
+
+  int freeEdgesAt(int j, bool out) const {
+    int n = 0;
+    for (int l : edgesAt(j, out)) n += !usedT_[freeEnd(l, j)];
+    return n;
   }
 
   void evalDelete(int i, double &inc, double &key) const {
@@ -425,6 +468,7 @@ class Searcher {
   std::vector<int> mark_;
   int gen_ = 0;
   std::vector<int> choice_;
+  std::vector<double> diffs_[2];  // scratch of evalPlace
   double g_ = 0;
   int placed_ = 0;
   int mustUsed_ = 0;
