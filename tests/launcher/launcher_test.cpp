@@ -354,4 +354,18 @@ TEST_F(LauncherTest, IgnoredChildSignalInheritedFromCallerDoesNotLoseStatuses) {
   EXPECT_EQ(readFile("kestrel.stdin"), kCostModel);
 }
 
+TEST_F(LauncherTest, ClosedStandardOutputNeitherLosesTheModelNorPollutesIt) {
+  placeStandIn("corvel", kCostModel);
+  placeStandIn("kestrel");
+  ProgramRun run = runLauncher(kArgs, {.closeStandardOutput = true});
+  EXPECT_TRUE(run.exitedWith(0));
+  EXPECT_EQ(readFile("kestrel.stdin"), kCostModel);
+  EXPECT_EQ(readFile("kestrel.fds"), "0\n2\n");
+
+  writeFile("corvel.plan", "exit 1");
+  run = runLauncher(kArgs, {.closeStandardOutput = true});
+  EXPECT_TRUE(run.exitedWith(255));
+  EXPECT_EQ(readFile("tmp"), kCostModel) << "the usage text must not land in the scratch file";
+}
+
 } // namespace
