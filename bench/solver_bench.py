@@ -46,19 +46,28 @@ RUNS = [("first", ["-S", "1"]), ("5 cut1", ["-S", "5", "-C", "1"]), ("5 cut2", [
 LIMIT = 60.0
 
 
-def run(kestrel, args, model, via_shell=False):
-    """Wall seconds and peak resident kB of one kestrel process. The peak of
-    a process forked from this interpreter includes the interpreter's own
-    pages, so memory is measured on a run started through a small shell
-    that execs kestrel."""
+def peak_kb(kestrel, args, model, tmp):
+    """Peak resident kB of one kestrel process, by GNU time (a process forked
+    from this interpreter would count the interpreter's pages too); None
+    without /usr/bin/time."""
+    if not os.path.exists("/usr/bin/time"):
+        return None
+    out = os.path.join(tmp, "peak")
+    with open(model, "rb") as f:
+        subprocess.run(["/usr/bin/time", "-o", out, "-f", "%M", kestrel] + args, stdin=f,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    with open(out) as f:
+        return int(f.read().split()[-1])
+
+
+def run(kestrel, args, model):
+    """Wall seconds of one kestrel process."""
     argv = [kestrel] + args
-    if via_shell:
-        argv = ["/bin/sh", "-c", 'exec "$0" "$@"'] + argv
     with open(model, "rb") as f:
         t0 = time.perf_counter()
         p = subprocess.Popen(argv, stdin=f, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            _, status, usage = os.wait4(p.pid, 0)
+            _, status, _ = os.wait4(p.pid, 0)
         except KeyboardInterrupt:
             p.kill()
             raise
@@ -66,7 +75,7 @@ def run(kestrel, args, model, via_shell=False):
         p.returncode = os.waitstatus_to_exitcode(status)
     if p.returncode != 0:
         raise RuntimeError("kestrel %s failed with status %d on %s" % (args, p.returncode, model))
-    return elapsed, usage.ru_maxrss
+    return elapsed
 
 
 def cell(samples):
@@ -96,12 +105,12 @@ def main():
                 model = os.path.join(d, "model.txt")
                 size = max(size, os.path.getsize(model))
                 for name, args in runs:
-                    t, _ = run(a.kestrel, args + ["-t", str(LIMIT)], model)
-                    times[name].append(t)
-                _, rss = run(a.kestrel, ["-S", "1", "-t", str(LIMIT)], model, via_shell=True)
-                peak = max(peak, rss)
+                    times[name].append(run(a.kestrel, args + ["-t", str(LIMIT)], model))
+                rss = peak_kb(a.kestrel, ["-S", "1", "-t", str(LIMIT)], model, tmp)
+                peak = None if rss is None else max(peak, rss)
             cells = "".join(cell(times[r[0]]) for r in runs)
-            print("%-24s %9d" % (label, size // 1024) + cells + "%10.1f" % (peak / 1024.0), flush=True)
+            mem = "%10s" % "n/a" if peak is None else "%10.1f" % (peak / 1024.0)
+            print("%-24s %9d" % (label, size // 1024) + cells + mem, flush=True)
 
 
 if __name__ == "__main__":

@@ -20,6 +20,9 @@ namespace {
 
 constexpr double kInf = HUGE_VAL;
 constexpr int kUnplaced = -2;
+// The first dive, which only looks for an incumbent, tries at most this many
+// targets that no placed neighbour's image is next to.
+constexpr std::size_t kDiveWidth = 8;
 
 struct Option {
   int j;       // target node, or -1 to delete
@@ -199,7 +202,7 @@ class Searcher {
   // mode any) whose other end is still free.
   double cheapestFree(int k, bool out, int j) const {
     double best = p_.edgeDel[k];
-    const double *row = p_.edgeSub.data() + static_cast<std::size_t>(k) * p_.e2;
+    const double *row = p_.edgeSub + static_cast<std::size_t>(k) * p_.e2;
     for (int l : edgesAt(j, out))
       if (!usedT_[freeEnd(l, j)] && row[l] < best) best = row[l];
     return best;
@@ -415,12 +418,14 @@ class Searcher {
       if (L.far[i] < thr) {
         markUnion(i);
         double lift = placedEdgeHalfDel(i);
+        int taken = 0;
         for (int j : sorted_[i]) {
           if (!(t_[idx(i, j)] + lift < thr)) break;
+          if (dive_ && taken == static_cast<int>(kDiveWidth)) break;  // the dive only wants a few
           if (mark_[j] == gen_ || usedT_[j] || !cuts_->allows(i, j)) continue;
           double inc, key;
           evalPlace(i, j, inc, key);
-          if (key < thr) br.push_back({j, inc, key});
+          if (key < thr) br.push_back({j, inc, key}), ++taken;
         }
       }
     } else {
@@ -430,6 +435,7 @@ class Searcher {
       for (int j : sorted_[i]) {
         double t = t_[idx(i, j)];
         if (!(t < thr)) break;
+        if (dive_ && br.size() > kDiveWidth) break;
         if (usedT_[j] || !cuts_->allows(i, j)) continue;
         br.push_back({j, p_.sub(i, j) + loopCost(i, j), t});
       }
