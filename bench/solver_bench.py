@@ -21,14 +21,14 @@ GEN = os.path.join(HERE, "solver_gen.py")
 SIZES = [
     ("planted  5 in    20", ["planted", "--pattern", "5", "--target", "20", "--copies", "2"]),
     ("planted  8 in    60", ["planted", "--pattern", "8", "--target", "60", "--copies", "3"]),
-    ("planted 15 in   250", ["planted", "--pattern", "15", "--target", "250", "--copies", "3"]),
-    ("planted 15 in  1000", ["planted", "--pattern", "15", "--target", "1000", "--copies", "3"]),
-    ("planted 15 in  2500", ["planted", "--pattern", "15", "--target", "2500", "--copies", "3"]),
-    ("planted 15 in  5000", ["planted", "--pattern", "15", "--target", "5000", "--copies", "3"]),
-    ("planted  5 in  1000", ["planted", "--pattern", "5", "--target", "1000", "--copies", "3"]),
-    ("planted 10 in  1000", ["planted", "--pattern", "10", "--target", "1000", "--copies", "3"]),
-    ("planted 20 in  1000", ["planted", "--pattern", "20", "--target", "1000", "--copies", "3"]),
-    ("planted 30 in  1000", ["planted", "--pattern", "30", "--target", "1000", "--copies", "3"]),
+    ("planted 15 in   250", ["planted", "--pattern", "15", "--target", "250", "--copies", "5"]),
+    ("planted 15 in  1000", ["planted", "--pattern", "15", "--target", "1000", "--copies", "5"]),
+    ("planted 15 in  2500", ["planted", "--pattern", "15", "--target", "2500", "--copies", "5"]),
+    ("planted 15 in  5000", ["planted", "--pattern", "15", "--target", "5000", "--copies", "5"]),
+    ("planted  5 in  1000", ["planted", "--pattern", "5", "--target", "1000", "--copies", "5"]),
+    ("planted 10 in  1000", ["planted", "--pattern", "10", "--target", "1000", "--copies", "5"]),
+    ("planted 20 in  1000", ["planted", "--pattern", "20", "--target", "1000", "--copies", "5"]),
+    ("planted 30 in  1000", ["planted", "--pattern", "30", "--target", "1000", "--copies", "5"]),
     ("planted 30 in  5000", ["planted", "--pattern", "30", "--target", "5000", "--copies", "5"]),
     ("random 8/10 vs 60/75", ["random", "--pattern", "8", "--pattern-edges", "10", "--target", "60",
                               "--target-edges", "75"]),
@@ -43,7 +43,7 @@ SIZES = [
 ]
 RUNS = [("first", ["-S", "1"]), ("5 cut1", ["-S", "5", "-C", "1"]), ("5 cut2", ["-S", "5", "-C", "2"]),
         ("5 cut3", ["-S", "5", "-C", "3"])]
-LIMIT = 60.0
+LIMIT = 10.0  # seconds per run (kestrel -t); longer runs show as >10s
 
 
 def peak_kb(kestrel, args, model, tmp):
@@ -81,14 +81,14 @@ def run(kestrel, args, model):
 def cell(samples):
     m = statistics.median(samples)
     if m >= LIMIT:
-        return "%12s" % (">%ds" % LIMIT)
+        return "%12s" % (">%gs" % LIMIT)
     return "%10.1fms" % (1000 * m)
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("kestrel", nargs="?", default=os.path.join(HERE, "..", "build", "release", "bin", "kestrel"))
-    ap.add_argument("--seeds", type=int, default=5)
+    ap.add_argument("--seeds", type=int, default=3)
     ap.add_argument("--quick", action="store_true", help="first solution only")
     a = ap.parse_args()
     runs = RUNS[:1] if a.quick else RUNS

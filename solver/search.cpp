@@ -79,6 +79,13 @@ class Searcher {
       std::stable_sort(sorted_[i].begin(), sorted_[i].end(), [row](int a, int b) { return row[a] < row[b]; });
     }
     sPlace_.assign(n1, kInf);
+    nodeMin_.assign(n1, kInf);
+    edgeMin_.assign(p.e1, kInf);
+    for (int k = 0; k < p.e1; ++k) {
+      double m = p.edgeDel[k];
+      for (int l = 0; l < p.e2; ++l) m = std::min(m, p.edge(k, l));
+      edgeMin_[k] = m;
+    }
     s_.assign(n1, kInf);
     levels_.resize(n1 + 1);
     for (Level &L : levels_) {
@@ -105,6 +112,10 @@ class Searcher {
           break;
         }
       s_[i] = std::min(sPlace_[i], delInc0_[i] + delHalf_[i]);
+      double d = kInf;
+      for (int j = 0; j < p_.n2; ++j)
+        if (t_[idx(i, j)] < kInf && cuts.allows(i, j)) d = std::min(d, p_.sub(i, j) + loopCost(i, j));
+      nodeMin_[i] = d;
     }
     lastProgress_ = Clock::now();
     if (expired()) return Outcome::TimedOutEmpty;
@@ -245,6 +256,20 @@ class Searcher {
     return seen;
   }
 
+  // Bound on placing i onto a target node next to no placed neighbour's
+  // image: every edge to a placed neighbour is then deleted.
+  double farBound(int i) const {
+    double placedDel = 0, open = 0;
+    for (int gi : p_.nodeGroups[i]) {
+      if (phi_[otherEnd(p_.groups[gi], i)] != kUnplaced) {
+        placedDel += groupDel_[gi];
+      } else {
+        for (int k : p_.groups[gi].edges) open += edgeMin_[k];
+      }
+    }
+    return std::max(sPlace_[i] + 0.5 * placedDel, nodeMin_[i] + placedDel + 0.5 * open);
+  }
+
   double placedEdgeHalfDel(int i) const {
     double h = 0;
     for (int gi : p_.nodeGroups[i])
@@ -360,7 +385,7 @@ class Searcher {
           }
         }
         L.to[i] = static_cast<int>(L.opts.size());
-        L.far[i] = sPlace_[i] + placedEdgeHalfDel(i);
+        L.far[i] = farBound(i);
         L.bound[i] = std::min(best, L.far[i]);
       }
       sumB += L.bound[i];
@@ -465,6 +490,8 @@ class Searcher {
   std::vector<double> t_;              // placement estimate, no neighbour placed
   std::vector<std::vector<int>> sorted_;  // targets by t_, finite only
   std::vector<double> sPlace_, s_;     // per round: cheapest allowed placement / option
+  std::vector<double> nodeMin_;        // per round: cheapest allowed node cost with loops
+  std::vector<double> edgeMin_;        // cheapest cost of each pattern edge anywhere
   std::vector<Level> levels_;
 
   // Search state.
