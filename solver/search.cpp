@@ -7,6 +7,8 @@
 // half goes to the other end), so it holds for costs of any sign.
 #include "search.h"
 
+#include "assignment.h"
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -35,6 +37,8 @@ struct Level {
   std::vector<int> from, to;   // each node's slice of opts
   std::vector<double> bound;   // each unplaced node's cheapest option
   std::vector<double> far;     // bound on targets next to no placed neighbour
+  std::vector<double> place;   // each unplaced node's cheapest placement
+  std::vector<double> del;     // and its deletion
   std::vector<Option> branch;  // options of the node chosen for branching
 };
 
@@ -93,6 +97,8 @@ class Searcher {
       L.to.assign(n1, 0);
       L.bound.assign(n1, 0);
       L.far.assign(n1, kInf);
+      L.place.assign(n1, kInf);
+      L.del.assign(n1, kInf);
     }
   }
 
@@ -277,10 +283,77 @@ class Searcher {
     return h;
   }
 
+  // With more unplaced pattern nodes than free target nodes, all but that
+  // many are deleted: a bound that the per-node minima miss. False when it
+  // shows that nothing here beats the incumbent.
+  bool placementsFit(const Level &L) {
+    const int freeTargets = p_.n2 - usedCount_;
+    if (p_.n1 - placed_ <= freeTargets) return true;
+    double total = g_;
+    int mustPlace = 0;
+    gaps_.clear();
+    for (int i = 0; i < p_.n1; ++i) {
+      if (phi_[i] != kUnplaced) continue;
+      if (L.del[i] == kInf) {
+        total += L.place[i];
+        ++mustPlace;
+      } else {
+        total += L.del[i];
+        if (L.place[i] < L.del[i]) gaps_.push_back(L.place[i] - L.del[i]);
+      }
+    }
+    if (mustPlace > freeTargets) return false;
+    std::size_t room = static_cast<std::size_t>(freeTargets - mustPlace);
+    if (gaps_.size() > room) {
+      std::nth_element(gaps_.begin(), gaps_.begin() + room, gaps_.end());
+      gaps_.resize(room);
+    }
+    double simple = total;
+    for (double gap : gaps_) simple += gap;
+    if (!(simple < ub_)) return false;
+    if (mustPlace > 0 || freeTargets == 0) return true;
+    // Sharper: the free targets go to distinct nodes. Row = free target,
+    // column = unplaced node, entry = what placing it there saves at most
+    // against deleting it.
+    freeList_.clear();
+    for (int j = 0; j < p_.n2; ++j)
+      if (!usedT_[j]) freeList_.push_back(j);
+    unplacedList_.clear();
+    for (int i = 0; i < p_.n1; ++i)
+      if (phi_[i] == kUnplaced) unplacedList_.push_back(i);
+    const int rows = static_cast<int>(freeList_.size()), cols = static_cast<int>(unplacedList_.size());
+    saving_.assign(static_cast<std::size_t>(rows) * cols, 0.0);
+    for (int c = 0; c < cols; ++c) {
+      int i = unplacedList_[c];
+      bool frontier = placedNbrs_[i] > 0;
+      for (int r = 0; r < rows; ++r) {
+        int j = freeList_[r];
+        if (!placeable(i, j)) continue;
+        double v = frontier ? L.far[i] : t_[idx(i, j)];
+        saving_[static_cast<std::size_t>(r) * cols + c] = std::min(0.0, v - L.del[i]);
+      }
+      if (frontier) {
+        ++gen_;
+        for (int r = 0; r < rows; ++r) mark_[freeList_[r]] = gen_;
+        for (int q = L.from[i]; q < L.to[i]; ++q) {
+          int j = L.opts[q].j;
+          if (j < 0 || mark_[j] != gen_) continue;
+          int r = static_cast<int>(std::lower_bound(freeList_.begin(), freeList_.end(), j) - freeList_.begin());
+          saving_[static_cast<std::size_t>(r) * cols + c] = std::min(0.0, L.opts[q].key - L.del[i]);
+        }
+      }
+    }
+    if (!minCostAssignment(rows, cols, saving_, rowToCol_)) return true;
+    double sharp = total;
+    for (int r = 0; r < rows; ++r) sharp += saving_[static_cast<std::size_t>(r) * cols + rowToCol_[r]];
+    return sharp < ub_;
+  }
+
   void apply(int i, const Option &o) {
     phi_[i] = o.j;
     if (o.j >= 0) {
       usedT_[o.j] = 1;
+      ++usedCount_;
       if (p_.mustCoverNode[o.j]) ++mustUsed_;
     }
     g_ += o.inc;
@@ -316,6 +389,7 @@ class Searcher {
     g_ = savedG;
     if (j >= 0) {
       usedT_[j] = 0;
+      --usedCount_;
       if (p_.mustCoverNode[j]) --mustUsed_;
     }
     phi_[i] = kUnplaced;
@@ -360,15 +434,15 @@ class Searcher {
       if (phi_[i] != kUnplaced) continue;
       if (placedNbrs_[i] == 0) {
         L.bound[i] = s_[i];
+        L.place[i] = sPlace_[i];
+        L.del[i] = delInc0_[i] + delHalf_[i];
       } else {
         anyFrontier = true;
         L.from[i] = static_cast<int>(L.opts.size());
         double best = kInf, inc, key;
         evalDelete(i, inc, key);
-        if (key < kInf) {
-          L.opts.push_back({-1, inc, key});
-          best = key;
-        }
+        L.del[i] = key;
+        if (key < kInf) L.opts.push_back({-1, inc, key});
         ++gen_;
         for (int a : p_.neighbours[i]) {
           int x = phi_[a];
@@ -386,13 +460,15 @@ class Searcher {
         }
         L.to[i] = static_cast<int>(L.opts.size());
         L.far[i] = farBound(i);
-        L.bound[i] = std::min(best, L.far[i]);
+        L.place[i] = std::min(best, L.far[i]);
+        L.bound[i] = std::min(L.place[i], L.del[i]);
       }
       sumB += L.bound[i];
       if (sumB == kInf) return;
     }
     const double base = g_ + sumB;
     if (!(base < ub_)) return;
+    if (!placementsFit(L)) return;
 
     // Most constrained node: the fewest options that can still beat the
     // incumbent.
@@ -502,6 +578,10 @@ class Searcher {
   int gen_ = 0;
   std::vector<int> choice_;
   std::vector<double> diffs_[2];  // scratch of evalPlace
+  std::vector<double> gaps_;      // scratch of placementsFit
+  std::vector<int> freeList_, unplacedList_, rowToCol_;
+  std::vector<double> saving_;
+  int usedCount_ = 0;
   double g_ = 0;
   int placed_ = 0;
   int mustUsed_ = 0;
