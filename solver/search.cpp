@@ -32,6 +32,8 @@ struct Option {
   double key;  // inc plus the half share of the edges to unplaced neighbours
 };
 
+// What a search node works out about the unplaced pattern nodes. Used up
+// before the search goes one level deeper, so one copy serves all levels.
 struct Level {
   std::vector<Option> opts;    // options of the frontier nodes, node by node
   std::vector<int> from, to;   // each node's slice of opts
@@ -39,7 +41,6 @@ struct Level {
   std::vector<double> far;     // bound on targets next to no placed neighbour
   std::vector<double> place;   // each unplaced node's cheapest placement
   std::vector<double> del;     // and its deletion
-  std::vector<Option> branch;  // options of the node chosen for branching
 };
 
 class Searcher {
@@ -91,15 +92,13 @@ class Searcher {
       edgeMin_[k] = m;
     }
     s_.assign(n1, kInf);
-    levels_.resize(n1 + 1);
-    for (Level &L : levels_) {
-      L.from.assign(n1, 0);
-      L.to.assign(n1, 0);
-      L.bound.assign(n1, 0);
-      L.far.assign(n1, kInf);
-      L.place.assign(n1, kInf);
-      L.del.assign(n1, kInf);
-    }
+    level_.from.assign(n1, 0);
+    level_.to.assign(n1, 0);
+    level_.bound.assign(n1, 0);
+    level_.far.assign(n1, kInf);
+    level_.place.assign(n1, kInf);
+    level_.del.assign(n1, kInf);
+    branches_.resize(n1 + 1);
   }
 
   Outcome run(const Cuts &cuts, int index) {
@@ -311,7 +310,7 @@ class Searcher {
     double simple = total;
     for (double gap : gaps_) simple += gap;
     if (!(simple < ub_)) return false;
-    if (mustPlace > 0 || freeTargets == 0) return true;
+    if (mustPlace > 0 || freeTargets == 0 || ub_ == kInf) return true;
     // Sharper: the free targets go to distinct nodes. Row = free target,
     // column = unplaced node, entry = what placing it there saves at most
     // against deleting it.
@@ -426,7 +425,7 @@ class Searcher {
     }
     if (p_.mustCoverNodeCount - mustUsed_ > n1 - placed_) return;
 
-    Level &L = levels_[depth];
+    Level &L = level_;
     L.opts.clear();
     double sumB = 0;
     bool anyFrontier = false;
@@ -511,7 +510,7 @@ class Searcher {
     const int i = pick;
     const double rest = base - L.bound[i];
     double thr = ub_ - rest;
-    std::vector<Option> &br = L.branch;
+    std::vector<Option> &br = branches_[depth];
     br.clear();
     if (placedNbrs_[i] > 0) {
       for (int q = L.from[i]; q < L.to[i]; ++q)
@@ -568,7 +567,8 @@ class Searcher {
   std::vector<double> sPlace_, s_;     // per round: cheapest allowed placement / option
   std::vector<double> nodeMin_;        // per round: cheapest allowed node cost with loops
   std::vector<double> edgeMin_;        // cheapest cost of each pattern edge anywhere
-  std::vector<Level> levels_;
+  Level level_;
+  std::vector<std::vector<Option>> branches_;  // options being tried, per depth
 
   // Search state.
   std::vector<int> phi_, psi_;
