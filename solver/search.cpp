@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace kestrel {
@@ -663,7 +664,11 @@ SolveResult solve(const Problem &problem, const SearchParams &params,
   bool started = pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, stack) == 0 &&
                  pthread_create(&thread, &attr, runJob, &job) == 0;
   pthread_attr_destroy(&attr);
-  if (!started) return solveOnThisStack(problem, params, onSolution);
+  if (!started) {
+    // The main stack is only good for patterns of modest size.
+    if (problem.n1 > 1000) throw std::bad_alloc();
+    return solveOnThisStack(problem, params, onSolution);
+  }
   pthread_join(thread, nullptr);
   if (job.error) std::rethrow_exception(job.error);
   return job.result;
