@@ -1,0 +1,34 @@
+#!/bin/sh
+# Packs the converter's fixture files into seed inputs of converter_fuzz:
+# every pair of graph files, and a few graph pairs with each weights file
+# (as distance weights, and with a creation weights file after it).
+# Usage: seed_converter.sh FIXTURE_DIR OUT_DIR
+set -eu
+fixtures=$1
+out=$2
+mkdir -p "$out"
+sep='\n@@@@\n'   # kFileSeparator in converter_input.h
+
+pack() {  # pack NAME FILE...
+  name=$1; shift
+  first=1
+  for f in "$@"; do
+    [ $first -eq 1 ] || printf "$sep"
+    cat "$f"
+    first=0
+  done > "$out/$name"
+}
+
+for p in "$fixtures"/graphs/*.gml; do
+  for t in "$fixtures"/graphs/*.gml; do
+    pack "g-$(basename "$p" .gml)-$(basename "$t" .gml)" "$p" "$t"
+  done
+done
+for w in "$fixtures"/weights/*.w; do
+  wn=$(basename "$w" .w)
+  for pair in worked_pattern:worked_target fig_pattern:fig_target name_a:name_b edges_one:edges_two; do
+    p=${pair%%:*}; t=${pair##*:}
+    pack "w-$wn-$p" "$fixtures/graphs/$p.gml" "$fixtures/graphs/$t.gml" "$w"
+    pack "wc-$wn-$p" "$fixtures/graphs/$p.gml" "$fixtures/graphs/$t.gml" "$fixtures/weights/fig_distance.w" "$w"
+  done
+done
