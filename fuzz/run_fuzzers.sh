@@ -18,12 +18,9 @@ if [ -z "$names" ]; then
 fi
 [ -n "$names" ] || { echo "no fuzzers under $build/bin" >&2; exit 1; }
 
-seed() {  # seed NAME DIR
+seed() {  # seed NAME DIR: fuzz/seed_NAME.sh TOP_DIR BIN_DIR OUT_DIR fills DIR
   rm -rf "$2" && mkdir -p "$2"
-  case $1 in
-    converter_fuzz) sh "$here/seed_converter.sh" "$top/tests/converter/fixtures" "$2" ;;
-    *) [ -x "$here/seed_$1.sh" ] && sh "$here/seed_$1.sh" "$top" "$2" ;;
-  esac
+  sh "$here/seed_$1.sh" "$top" "$build/bin" "$2"
 }
 
 pids=""

@@ -2,10 +2,10 @@
 # Packs the converter's fixture files into seed inputs of converter_fuzz:
 # every pair of graph files, and a few graph pairs with each weights file
 # (as distance weights, and with a creation weights file after it).
-# Usage: seed_converter.sh FIXTURE_DIR OUT_DIR
+# Usage: seed_converter_fuzz.sh TOP_DIR BIN_DIR OUT_DIR
 set -eu
-fixtures=$1
-out=$2
+fixtures=$1/tests/converter/fixtures
+out=$3
 mkdir -p "$out"
 sep='\n@@@@\n'   # kFileSeparator in converter_input.h
 
