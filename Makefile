@@ -39,7 +39,7 @@ build-fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 
 demo: build
-	@cd $(BUILD)/bin && sh $(CURDIR)/examples/run-demo.sh $(CURDIR)/examples
+	@cd "$(BUILD)/bin" && sh "$(CURDIR)/examples/run-demo.sh" "$(CURDIR)/examples"
 
 test-release: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
