@@ -1,6 +1,7 @@
 // corvel's whole run on arbitrary bytes: the run sequence reads up to two
 // weights files and two graph files (scanner, grammar, weights entries, graph
-// building), then computes and writes the cost model.
+// building), then computes and writes the cost model, which must be complete
+// (or absent after a failure) and readable by the solver.
 //
 // One input holds the files one after another, split by kFileSeparator:
 //   pattern graph | target graph | distance weights | creation weights
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "converter_input.h"
+#include "cost_model.h"
 #include "exit_status.h"
 #include "harness.h"
 #include "model_output.h"
@@ -59,6 +61,21 @@ void failCheck(const char *what) {
   // libFuzzer may have silenced descriptor 2; the abort itself is reported.
   std::fprintf(stderr, "fuzz: %s\n", what);
   std::abort();
+}
+
+// The solver reads every cost model the converter writes, except for what
+// its contract refuses on purpose: edge ends that are no node position (the
+// converter writes identifiers as the file gives them), NaN and -inf.
+void checkSolverReads(std::string_view model) {
+  try {
+    kestrel::parseCostModel(model);
+  } catch (const kestrel::ModelError &e) {
+    std::string_view why = e.what();
+    for (std::string_view allowed : {"edge names node", "NaN is not allowed", "-inf is not allowed"})
+      if (why.find(allowed) != std::string_view::npos) return;
+    std::fprintf(stderr, "fuzz: %s\n", e.what());
+    failCheck("the solver cannot read a cost model the converter wrote");
+  }
 }
 
 struct OpenInput {
@@ -125,12 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (outputSoFar(storage).size() != out.size()) failCheck("cost model left unwritten in the buffer");
   // The cost model is either complete or absent.
   if (status != kStatusSuccess && !out.empty()) failCheck("output written by a failed run");
-  if (!out.empty()) {
-    static constexpr std::string_view kStart = "Graph {\nnbVertices = ";
-    static constexpr std::string_view kEdgeBlock = "\nEdgesDistances {\n";
-    if (out.substr(0, kStart.size()) != kStart || out.find(kEdgeBlock) == std::string_view::npos ||
-        out.substr(out.size() - 2) != "}\n")
-      failCheck("incomplete cost model");
-  }
+  if (!out.empty()) checkSolverReads(out);
   return 0;
 }
