@@ -5,9 +5,9 @@
 // Input: one byte of options, then the cost-model text.
 //   bit 0: directed; bit 1: graph edit mode; bits 2-3: cut 1, 2, 3
 //   (and 1 again); bits 4-5: one to four solutions.
-// Models beyond kMax* are skipped, so that the enumeration stays cheap; the
-// search also runs under a time limit, and a run that strikes it is only
-// checked, not compared.
+// Models beyond kMax* are skipped, so that the enumeration stays cheap (and
+// it is left out where parallel edges make it too long); the search also runs
+// under a time limit, and a run that strikes it is only checked, not compared.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <utility>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,22 @@ constexpr auto kTimeLimit = std::chrono::seconds(2);
   std::fprintf(stderr, "fuzz: %s\n", what);
   std::abort();
 }
+
+// An upper bound of the matchings the enumeration walks through: every node
+// map, and for each pattern edge deletion or one of the target edges between
+// a pair of nodes. Parallel edges make it explode, so above a limit the
+// solutions are only checked, not compared.
+double enumerationSize(const kestrel::CostModel &model) {
+  std::map<std::pair<int, int>, int> parallel;
+  int most = 0;
+  for (int l = 0; l < model.target.edgeCount(); ++l) {
+    int a = model.target.edgeSource[l], b = model.target.edgeTarget[l];
+    most = std::max(most, ++parallel[{std::min(a, b), std::max(a, b)}]);
+  }
+  return std::pow(model.target.nodeCount() + 1.0, model.pattern.nodeCount()) *
+         std::pow(most + 1.0, model.pattern.edgeCount());
+}
+constexpr double kMaxEnumeration = 2e6;
 
 // In graph-edit mode the search sums every finite target creation cost too,
 // so its rounding, and what "optimal" can resolve, grows with them.
@@ -78,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   params.deadline = Clock::now() + kTimeLimit;
 
   const double scale = roundingScale(model, rules);
+  const bool compare = enumerationSize(model) <= kMaxEnumeration;
   std::vector<std::vector<int>> earlier;
   const SolveResult result = solve(problem, params, [&](const Solution &sol) {
     if (sol.index != static_cast<int>(earlier.size()) + 1) failCheck("solutions out of order");
@@ -88,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       std::fprintf(stderr, "fuzz: solution %d: %s\n", sol.index, e.what());
       failCheck("a solution failed its check");
     }
-    if (sol.optimal) {
+    if (sol.optimal && compare) {
       std::optional<double> best = test::bruteForceOptimum(model, reference, rules.cut, earlier);
       if (!best) failCheck("a solution where enumeration finds no matching");
       if (!(std::fabs(cost - *best) <= 1e-9 * std::max(scale, std::fabs(*best)))) {
@@ -106,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       if (result.found != params.count) failCheck("stopped short of the count");
       break;
     case StopReason::Exhausted:
-      if (test::bruteForceOptimum(model, reference, rules.cut, earlier))
+      if (compare && test::bruteForceOptimum(model, reference, rules.cut, earlier))
         failCheck("reported no further matching, but enumeration finds one");
       break;
     case StopReason::TimeLimit:
