@@ -3,7 +3,8 @@
 # its own corpus (kept under BUILD_DIR/fuzz-corpus between runs) seeded from
 # the tests' fixture files. Prints libFuzzer's final figures per fuzzer and
 # fails when any fuzzer found a crash, leak, timeout or sanitizer report; the
-# reproducer is then under BUILD_DIR/fuzz-artifacts/NAME/.
+# reproducer is then under BUILD_DIR/fuzz-artifacts/NAME/. No input is larger
+# than about 60 kB, so a single allocation above 64 MB counts as a finding.
 # Usage: run_fuzzers.sh BUILD_DIR SECONDS [NAME...]
 set -u
 build=$1
@@ -34,7 +35,7 @@ for name in $names; do
   [ -f "$here/${name%_fuzz}.dict" ] && dict="-dict=$here/${name%_fuzz}.dict"
   # -close_fd_mask=2: the programs' own messages go nowhere; libFuzzer and the
   # sanitizers keep a copy of standard error for their reports.
-  "$build/bin/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+  "$build/bin/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=64 \
     -close_fd_mask=2 -print_final_stats=1 -artifact_prefix="$artifacts/" $dict \
     "$corpus" "$seeds" > "$build/fuzz-$name.log" 2>&1 &
   pids="$pids $!:$name"

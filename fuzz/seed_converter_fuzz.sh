@@ -32,3 +32,10 @@ for w in "$fixtures"/weights/*.w; do
     pack "wc-$wn-$p" "$fixtures/graphs/$p.gml" "$fixtures/graphs/$t.gml" "$fixtures/weights/fig_distance.w" "$w"
   done
 done
+
+# Tokens longer than the scanner's first buffer (16384 characters), so that
+# its growth is fuzzed too (libFuzzer takes its length limit from the corpus).
+long=$(head -c 20000 /dev/zero | tr '\0' 'x')
+digits=$(head -c 17000 /dev/zero | tr '\0' '7')
+printf 'graph [ directed 1 node [ id 0 %s 1.5 ] node [ id 1 %s 0.%s ] ]\n@@@@\ngraph [ directed 0 node [ id 0 y 2 ] ]\n' \
+  "$long" "$long" "$digits" > "$out/long-tokens"
