@@ -26,6 +26,8 @@ constexpr int kUnplaced = -2;
 // The first dive, which only looks for an incumbent, tries at most this many
 // targets that no placed neighbour's image is next to.
 constexpr std::size_t kDiveWidth = 8;
+// Searches below widening limits before the unlimited one (see searchInBands).
+constexpr int kBands = 16;
 
 struct Option {
   int j;       // target node, or -1 to delete
@@ -84,6 +86,12 @@ class Searcher {
       const double *row = t_.data() + idx(i, 0);
       std::stable_sort(sorted_[i].begin(), sorted_[i].end(), [row](int a, int b) { return row[a] < row[b]; });
     }
+    step_ = kInf;
+    for (double c : p.nodeDel)
+      if (c > 0 && c < step_) step_ = c;
+    for (double c : p.edgeDel)
+      if (c > 0 && c < step_) step_ = c;
+    if (step_ == kInf) step_ = 0;
     sPlace_.assign(n1, kInf);
     nodeMin_.assign(n1, kInf);
     edgeMin_.assign(p.e1, kInf);
@@ -132,9 +140,32 @@ class Searcher {
     dfs(0);
     dive_ = false;
     diveDone_ = false;
-    if (!stop_) dfs(0);
+    if (!stop_) searchInBands();
     if (stop_) return have_ ? Outcome::Feasible : Outcome::TimedOutEmpty;
     return have_ ? Outcome::Optimal : Outcome::None;
+  }
+
+  // The full search. When the incumbent lies far above the root bound (with
+  // creation costs of 1e9, a dive that needed several deletions), first look
+  // only for matchings below root bound + step, then + 2 step, + 4 step, ...:
+  // each such search prunes hard, and the first band that holds a matching
+  // ends with that band's optimum, which is the overall optimum.
+  void searchInBands() {
+    const double incumbent = ub_;
+    double root = 0;
+    for (int i = 0; i < p_.n1; ++i) root += s_[i];
+    if (step_ > 0 && std::isfinite(root)) {
+      for (int band = 0; band < kBands && !stop_; ++band) {
+        const double limit = root + step_ * std::ldexp(1.0, band);
+        if (!(limit < incumbent)) break;
+        ub_ = limit;
+        dfs(0);
+        if (ub_ < limit) return;  // found below the limit: optimal unless stopped
+        ub_ = incumbent;
+      }
+      if (stop_) return;
+    }
+    dfs(0);
   }
 
   double bestCost() const { return ub_; }
@@ -568,6 +599,7 @@ class Searcher {
   std::vector<double> sPlace_, s_;     // per round: cheapest allowed placement / option
   std::vector<double> nodeMin_;        // per round: cheapest allowed node cost with loops
   std::vector<double> edgeMin_;        // cheapest cost of each pattern edge anywhere
+  double step_ = 0;                    // smallest positive creation cost in the pattern
   Level level_;
   std::vector<std::vector<Option>> branches_;  // options being tried, per depth
 
