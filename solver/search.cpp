@@ -277,9 +277,18 @@ class Searcher {
 
   bool placeable(int i, int j) const { return !usedT_[j] && t_[idx(i, j)] < kInf && cuts_->allows(i, j); }
 
+  // Starts a new round of marks; after the counter wraps, old marks are
+  // cleared so none can pass for the new round.
+  void nextMark() {
+    if (++gen_ == 0) {
+      std::fill(mark_.begin(), mark_.end(), 0u);
+      gen_ = 1;
+    }
+  }
+
   // Marks every target node next to the image of a placed neighbour of i.
   int markUnion(int i) {
-    ++gen_;
+    nextMark();
     int seen = 0;
     for (int a : p_.neighbours[i]) {
       int x = phi_[a];
@@ -364,7 +373,7 @@ class Searcher {
         saving_[static_cast<std::size_t>(r) * cols + c] = std::min(0.0, v - L.del[i]);
       }
       if (frontier) {
-        ++gen_;
+        nextMark();
         for (int r = 0; r < rows; ++r) mark_[freeList_[r]] = gen_;
         for (int q = L.from[i]; q < L.to[i]; ++q) {
           int j = L.opts[q].j;
@@ -474,7 +483,7 @@ class Searcher {
         evalDelete(i, inc, key);
         L.del[i] = key;
         if (key < kInf) L.opts.push_back({-1, inc, key});
-        ++gen_;
+        nextMark();
         for (int a : p_.neighbours[i]) {
           int x = phi_[a];
           if (x < 0) continue;
@@ -607,8 +616,8 @@ class Searcher {
   std::vector<int> phi_, psi_;
   std::vector<char> usedT_;
   std::vector<int> placedNbrs_;
-  std::vector<int> mark_;
-  int gen_ = 0;
+  std::vector<std::uint32_t> mark_;
+  std::uint32_t gen_ = 0;  // current mark; marks of older rounds differ
   std::vector<int> choice_;
   std::vector<double> diffs_[2];  // scratch of evalPlace
   std::vector<double> gaps_;      // scratch of placementsFit
