@@ -147,7 +147,7 @@ class Searcher {
 
   // The full search. When the incumbent lies far above the root bound (with
   // creation costs of 1e9, a dive that needed several deletions), first look
-  // only for matchings below root bound + step, then + 2 step, + 4 step, ...:
+  // only for matchings below root bound + step / 2, then + 3 steps / 2, ...:
   // each such search prunes hard, and the first band that holds a matching
   // ends with that band's optimum, which is the overall optimum.
   void searchInBands() {
@@ -156,7 +156,11 @@ class Searcher {
     for (int i = 0; i < p_.n1; ++i) root += s_[i];
     if (step_ > 0 && std::isfinite(root)) {
       for (int band = 0; band < kBands && !stop_; ++band) {
-        const double limit = root + step_ * std::ldexp(1.0, band);
+        // Room for m = 0, 1, 2, 3, 6, 12, ... steps, plus half a step: the
+        // bound charges a forced edge deletion half at each end, so a lone
+        // half step beyond m steps already leaves the band.
+        const double m = band < 4 ? band : 3 * std::ldexp(1.0, band - 3);
+        const double limit = root + step_ * (m + 0.5);
         if (!(limit < incumbent)) break;
         ub_ = limit;
         dfs(0);
