@@ -22,6 +22,8 @@ SIZES = [
     ("planted  5 in    20", ["planted", "--pattern", "5", "--target", "20", "--copies", "2"]),
     ("planted  8 in    60", ["planted", "--pattern", "8", "--target", "60", "--copies", "3"]),
     ("planted 15 in   250", ["planted", "--pattern", "15", "--target", "250", "--copies", "5"]),
+    # Only 3 copies: with -S 5 -C 3, solutions 4 and 5 need deletions.
+    ("planted 15 in 250 (3x)", ["planted", "--pattern", "15", "--target", "250", "--copies", "3"]),
     ("planted 15 in  1000", ["planted", "--pattern", "15", "--target", "1000", "--copies", "5"]),
     ("planted 15 in  2500", ["planted", "--pattern", "15", "--target", "2500", "--copies", "5"]),
     ("planted 15 in  5000", ["planted", "--pattern", "15", "--target", "5000", "--copies", "5"]),

@@ -134,7 +134,46 @@ Problem buildProblem(const CostModel &model, MatchMode mode, bool directed) {
   return p;
 }
 
+namespace {
+
+// One pattern edge and nothing to cover: its deletion or the cheapest
+// target edge from x to y (either way when undirected), found by scanning
+// the shorter adjacency list, which in sparse targets beats hashing.
+double singleEdgeCost(const Problem &p, int k, int x, int y, int *pick) {
+  const GraphCosts &tg = p.model->target;
+  const double *row = p.edgeSub + static_cast<std::size_t>(k) * p.e2;
+  double best = p.edgeDel[k];
+  *pick = -1;
+  auto consider = [&](int l) {
+    if (row[l] < best) {
+      best = row[l];
+      *pick = l;
+    }
+  };
+  if (x == y) {
+    for (int l : p.targetLoops[x]) consider(l);
+  } else if (p.directed) {
+    const std::vector<int> &out = p.targetOut[x], &in = p.targetIn[y];
+    for (int l : out.size() <= in.size() ? out : in)
+      if (tg.edgeSource[l] == x && tg.edgeTarget[l] == y) consider(l);
+  } else {
+    const std::vector<int> &ax = p.targetOut[x], &ay = p.targetOut[y];
+    for (int l : ax.size() <= ay.size() ? ax : ay)
+      if ((tg.edgeSource[l] == x && tg.edgeTarget[l] == y) || (tg.edgeSource[l] == y && tg.edgeTarget[l] == x))
+        consider(l);
+  }
+  return best;
+}
+
+}  // namespace
+
 double groupCost(const Problem &p, const PatternGroup &g, int x, int y, std::vector<int> *choice) {
+  if (g.edges.size() == 1 && p.mustCoverEdgeCount == 0) {
+    int pick;
+    double c = singleEdgeCost(p, g.edges[0], x, y, &pick);
+    if (choice) (*choice)[0] = pick;
+    return c;
+  }
   const std::vector<int> &cols = p.targetEdgesBetween(x, y);
   const int rows = static_cast<int>(g.edges.size());
   const int h = static_cast<int>(cols.size());

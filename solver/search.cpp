@@ -26,6 +26,8 @@ constexpr int kUnplaced = -2;
 // The first dive, which only looks for an incumbent, tries at most this many
 // targets that no placed neighbour's image is next to.
 constexpr std::size_t kDiveWidth = 8;
+// Searches below widening limits before the unlimited one (see searchInBands).
+constexpr int kBands = 16;
 
 struct Option {
   int j;       // target node, or -1 to delete
@@ -84,6 +86,12 @@ class Searcher {
       const double *row = t_.data() + idx(i, 0);
       std::stable_sort(sorted_[i].begin(), sorted_[i].end(), [row](int a, int b) { return row[a] < row[b]; });
     }
+    step_ = kInf;
+    for (double c : p.nodeDel)
+      if (c > 0 && c < step_) step_ = c;
+    for (double c : p.edgeDel)
+      if (c > 0 && c < step_) step_ = c;
+    if (step_ == kInf) step_ = 0;
     sPlace_.assign(n1, kInf);
     nodeMin_.assign(n1, kInf);
     edgeMin_.assign(p.e1, kInf);
@@ -132,9 +140,36 @@ class Searcher {
     dfs(0);
     dive_ = false;
     diveDone_ = false;
-    if (!stop_) dfs(0);
+    if (!stop_) searchInBands();
     if (stop_) return have_ ? Outcome::Feasible : Outcome::TimedOutEmpty;
     return have_ ? Outcome::Optimal : Outcome::None;
+  }
+
+  // The full search. When the incumbent lies far above the root bound (with
+  // creation costs of 1e9, a dive that needed several deletions), first look
+  // only for matchings below root bound + step / 2, then + 3 steps / 2, ...:
+  // each such search prunes hard, and the first band that holds a matching
+  // ends with that band's optimum, which is the overall optimum.
+  void searchInBands() {
+    const double incumbent = ub_;
+    double root = 0;
+    for (int i = 0; i < p_.n1; ++i) root += s_[i];
+    if (step_ > 0 && std::isfinite(root)) {
+      for (int band = 0; band < kBands && !stop_; ++band) {
+        // Room for m = 0, 1, 2, 3, 6, 12, ... steps, plus half a step: the
+        // bound charges a forced edge deletion half at each end, so a lone
+        // half step beyond m steps already leaves the band.
+        const double m = band < 4 ? band : 3 * std::ldexp(1.0, band - 3);
+        const double limit = root + step_ * (m + 0.5);
+        if (!(limit < incumbent)) break;
+        ub_ = limit;
+        dfs(0);
+        if (ub_ < limit) return;  // found below the limit: optimal unless stopped
+        ub_ = incumbent;
+      }
+      if (stop_) return;
+    }
+    dfs(0);
   }
 
   double bestCost() const { return ub_; }
@@ -246,9 +281,18 @@ class Searcher {
 
   bool placeable(int i, int j) const { return !usedT_[j] && t_[idx(i, j)] < kInf && cuts_->allows(i, j); }
 
+  // Starts a new round of marks; after the counter wraps, old marks are
+  // cleared so none can pass for the new round.
+  void nextMark() {
+    if (++gen_ == 0) {
+      std::fill(mark_.begin(), mark_.end(), 0u);
+      gen_ = 1;
+    }
+  }
+
   // Marks every target node next to the image of a placed neighbour of i.
   int markUnion(int i) {
-    ++gen_;
+    nextMark();
     int seen = 0;
     for (int a : p_.neighbours[i]) {
       int x = phi_[a];
@@ -333,7 +377,7 @@ class Searcher {
         saving_[static_cast<std::size_t>(r) * cols + c] = std::min(0.0, v - L.del[i]);
       }
       if (frontier) {
-        ++gen_;
+        nextMark();
         for (int r = 0; r < rows; ++r) mark_[freeList_[r]] = gen_;
         for (int q = L.from[i]; q < L.to[i]; ++q) {
           int j = L.opts[q].j;
@@ -443,7 +487,7 @@ class Searcher {
         evalDelete(i, inc, key);
         L.del[i] = key;
         if (key < kInf) L.opts.push_back({-1, inc, key});
-        ++gen_;
+        nextMark();
         for (int a : p_.neighbours[i]) {
           int x = phi_[a];
           if (x < 0) continue;
@@ -568,6 +612,7 @@ class Searcher {
   std::vector<double> sPlace_, s_;     // per round: cheapest allowed placement / option
   std::vector<double> nodeMin_;        // per round: cheapest allowed node cost with loops
   std::vector<double> edgeMin_;        // cheapest cost of each pattern edge anywhere
+  double step_ = 0;                    // smallest positive creation cost in the pattern
   Level level_;
   std::vector<std::vector<Option>> branches_;  // options being tried, per depth
 
@@ -575,8 +620,8 @@ class Searcher {
   std::vector<int> phi_, psi_;
   std::vector<char> usedT_;
   std::vector<int> placedNbrs_;
-  std::vector<int> mark_;
-  int gen_ = 0;
+  std::vector<std::uint32_t> mark_;
+  std::uint32_t gen_ = 0;  // current mark; marks of older rounds differ
   std::vector<int> choice_;
   std::vector<double> diffs_[2];  // scratch of evalPlace
   std::vector<double> gaps_;      // scratch of placementsFit
