@@ -1,9 +1,147 @@
 #include "figure_format.h"
 
-#include <cstdio>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 
-// Reference formatting through the C library.
+// Figures are written with six decimals, rounded to nearest from the exact
+// binary value of the double, ties (exact only) to the even last digit, which
+// is what the C library's fixed-point conversion does in the default rounding
+// mode. For every finite double below 2^64 the digits are computed here with
+// integer arithmetic on the significand; larger values take the library's
+// exact fixed-point conversion.
+
+namespace {
+
+__extension__ typedef unsigned __int128 Uint128;
+
+constexpr std::uint64_t kScale = 1000000;  // 10^6, six decimals
+
+// "00" "01" ... "99": two decimal digits per lookup.
+constexpr char kDigitPairs[201] =
+    "00010203040506070809"
+    "10111213141516171819"
+    "20212223242526272829"
+    "30313233343536373839"
+    "40414243444546474849"
+    "50515253545556575859"
+    "60616263646566676869"
+    "70717273747576777879"
+    "80818283848586878889"
+    "90919293949596979899";
+
+inline void putPair(char *out, unsigned pair) { std::memcpy(out, kDigitPairs + 2 * pair, 2); }
+
+inline int decimalLength(std::uint64_t v) {
+  int n = 1;
+  for (;;) {
+    if (v < 10) return n;
+    if (v < 100) return n + 1;
+    if (v < 1000) return n + 2;
+    if (v < 10000) return n + 3;
+    v /= 10000;
+    n += 4;
+  }
+}
+
+// Writes v in decimal without leading zeros; returns the end.
+inline char *putUnsigned(std::uint64_t v, char *out) {
+  const int len = decimalLength(v);
+  char *p = out + len;
+  while (v >= 100) {
+    const unsigned pair = static_cast<unsigned>(v % 100);
+    v /= 100;
+    p -= 2;
+    putPair(p, pair);
+  }
+  if (v >= 10) {
+    putPair(p - 2, static_cast<unsigned>(v));
+  } else {
+    p[-1] = static_cast<char>('0' + v);
+  }
+  return out + len;
+}
+
+// Writes '.' and exactly six digits of frac (< 10^6); returns the end.
+inline char *putFraction(unsigned frac, char *out) {
+  out[0] = '.';
+  const unsigned hi = frac / 10000;
+  const unsigned rest = frac % 10000;
+  putPair(out + 1, hi);
+  putPair(out + 3, rest / 100);
+  putPair(out + 5, rest % 100);
+  return out + 7;
+}
+
+}  // namespace
+
 char *formatFigure(double v, char *out) {
-  int n = std::snprintf(out, kMaxFigureChars, "%lf", v);
-  return out + n;
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const bool negative = (bits >> 63) != 0;
+  const int biasedExponent = static_cast<int>((bits >> 52) & 0x7ff);
+  std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
+
+  if (biasedExponent == 0x7ff) {
+    // The C library writes "inf"/"nan", with a minus sign whenever the sign
+    // bit is set (also for a not-a-number).
+    if (negative) *out++ = '-';
+    std::memcpy(out, significand == 0 ? "inf" : "nan", 3);
+    return out + 3;
+  }
+
+  int exponent;  // value = significand * 2^exponent
+  if (biasedExponent == 0) {
+    exponent = -1074;  // zero and subnormals
+  } else {
+    significand |= std::uint64_t{1} << 52;
+    exponent = biasedExponent - 1075;
+  }
+
+  if (exponent > 11) {
+    // 2^64 and beyond: every such double is an integer with up to 309
+    // digits; the library's fixed conversion writes them exactly.
+    const auto res = std::to_chars(out, out + kMaxFigureChars, v, std::chars_format::fixed, 6);
+    return res.ptr;
+  }
+
+  if (negative) *out++ = '-';
+
+  if (exponent >= 0) {
+    // An integer below 2^64.
+    out = putUnsigned(significand << exponent, out);
+    std::memcpy(out, ".000000", 7);
+    return out + 7;
+  }
+
+  const int shift = -exponent;  // value = significand / 2^shift
+  std::uint64_t integerPart = 0;
+  std::uint64_t fractionBits = significand;  // the fraction is fractionBits / 2^shift
+  if (shift < 64) {
+    integerPart = significand >> shift;
+    fractionBits = significand & ((std::uint64_t{1} << shift) - 1);
+  }
+
+  unsigned frac = 0;
+  // fractionBits < 2^53, so the scaled fraction is below 2^73 and it rounds
+  // to 0 whenever 2^(shift-1) exceeds it.
+  if (shift <= 74 && fractionBits != 0) {
+    const Uint128 scaled = static_cast<Uint128>(fractionBits) * kScale;
+    std::uint64_t digits = static_cast<std::uint64_t>(scaled >> shift);  // < 10^6
+    const Uint128 remainder = scaled & ((Uint128{1} << shift) - 1);
+    const Uint128 half = Uint128{1} << (shift - 1);
+    // Round to nearest; on an exact tie, to the even last digit (the parity of
+    // integerPart * 10^6 + digits is that of digits).
+    if (remainder > half || (remainder == half && (digits & 1) != 0)) {
+      ++digits;
+      if (digits == kScale) {
+        digits = 0;
+        ++integerPart;
+      }
+    }
+    frac = static_cast<unsigned>(digits);
+  }
+
+  out = putUnsigned(integerPart, out);
+  return putFraction(frac, out);
 }
