@@ -44,8 +44,17 @@ inline int decimalLength(std::uint64_t v) {
   }
 }
 
-// Writes v in decimal without leading zeros; returns the end.
+// Writes v in decimal without leading zeros; returns the end. May write one
+// byte past the end, which the caller overwrites.
 inline char *putUnsigned(std::uint64_t v, char *out) {
+  if (v < 100) {
+    // Distances are mostly below 100, with one or two digits at random:
+    // no branch on the length. A single digit is the second half of its
+    // pair "0d"; the byte copied after it is overwritten by the caller.
+    const unsigned oneDigit = v < 10;
+    std::memcpy(out, kDigitPairs + 2 * v + oneDigit, 2);
+    return out + 2 - oneDigit;
+  }
   const int len = decimalLength(v);
   char *p = out + len;
   while (v >= 100) {
@@ -116,31 +125,42 @@ char *formatFigure(double v, char *out) {
 
   const int shift = -exponent;  // value = significand / 2^shift
   std::uint64_t integerPart = 0;
-  std::uint64_t fractionBits = significand;  // the fraction is fractionBits / 2^shift
-  if (shift < 64) {
-    integerPart = significand >> shift;
-    fractionBits = significand & ((std::uint64_t{1} << shift) - 1);
-  }
-
-  unsigned frac = 0;
-  // fractionBits < 2^53, so the scaled fraction is below 2^73 and it rounds
-  // to 0 whenever 2^(shift-1) exceeds it.
-  if (shift <= 74 && fractionBits != 0) {
-    const Uint128 scaled = static_cast<Uint128>(fractionBits) * kScale;
-    std::uint64_t digits = static_cast<std::uint64_t>(scaled >> shift);  // < 10^6
-    const Uint128 remainder = scaled & ((Uint128{1} << shift) - 1);
-    const Uint128 half = Uint128{1} << (shift - 1);
+  std::uint64_t digits = 0;  // the six decimals, rounded
+  bool roundUp = false;
+  if (shift <= 64) {
+    // Values from 2^-12 up: the fraction as a 64-bit fixed-point number
+    // f / 2^64, exactly. Its product with 10^6 holds the six decimals in the
+    // high word and the exact remainder in the low word.
+    std::uint64_t fraction;
+    if (shift == 64) {
+      fraction = significand;
+    } else {
+      integerPart = significand >> shift;
+      fraction = significand << (64 - shift);
+    }
+    const Uint128 scaled = static_cast<Uint128>(fraction) * kScale;
+    digits = static_cast<std::uint64_t>(scaled >> 64);
+    const std::uint64_t remainder = static_cast<std::uint64_t>(scaled);
+    constexpr std::uint64_t half = std::uint64_t{1} << 63;
     // Round to nearest; on an exact tie, to the even last digit (the parity of
     // integerPart * 10^6 + digits is that of digits).
-    if (remainder > half || (remainder == half && (digits & 1) != 0)) {
-      ++digits;
-      if (digits == kScale) {
-        digits = 0;
-        ++integerPart;
-      }
-    }
-    frac = static_cast<unsigned>(digits);
+    roundUp = (remainder > half) | ((remainder == half) & ((digits & 1) != 0));
+  } else if (shift <= 74) {
+    // Smaller values: the scaled significand is below 2^73, so it rounds to 0
+    // once 2^(shift-1) exceeds it, from shift 75 on.
+    const Uint128 scaled = static_cast<Uint128>(significand) * kScale;
+    digits = static_cast<std::uint64_t>(scaled >> shift);
+    const Uint128 remainder = scaled & ((Uint128{1} << shift) - 1);
+    const Uint128 half = Uint128{1} << (shift - 1);
+    roundUp = remainder > half || (remainder == half && (digits & 1) != 0);
   }
+  // Rounding up is a coin toss: add it without a branch.
+  digits += roundUp;
+  if (digits == kScale) {
+    digits = 0;
+    ++integerPart;
+  }
+  const unsigned frac = static_cast<unsigned>(digits);
 
   out = putUnsigned(integerPart, out);
   return putFraction(frac, out);
