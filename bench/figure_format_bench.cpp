@@ -56,13 +56,17 @@ int main(int argc, char **argv) {
   struct Set {
     const char *name;
     std::vector<double> values;
-  } sets[3] = {{"distances (sqrt of sums, ~0..100)", {}}, {"uniform 0..1e6", {}}, {"creation cost 1e9", {}}};
+  } sets[4] = {{"distances (sqrt of sums, ~0..100)", {}},
+               {"log-uniform 1..1e5", {}},
+               {"uniform 0..1e6", {}},
+               {"creation cost 1e9", {}}};
   for (std::size_t i = 0; i < count; ++i) {
     const double a = std::floor(unit(rng) * 20) - std::floor(unit(rng) * 20);
     const double b = unit(rng) * 50 - unit(rng) * 50;
     sets[0].values.push_back(std::sqrt(a * a + 0.25 * b * b));
-    sets[1].values.push_back(unit(rng) * 1e6);
-    sets[2].values.push_back(1e9);
+    sets[1].values.push_back(std::pow(10.0, unit(rng) * 5));
+    sets[2].values.push_back(unit(rng) * 1e6);
+    sets[3].values.push_back(1e9);
   }
 
   std::printf("%-36s %14s %14s %14s %8s %8s\n", "values", "snprintf/s", "to_chars/s", "formatFigure/s",

@@ -1,5 +1,6 @@
 #include "figure_format.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,9 @@
 namespace {
 
 __extension__ typedef unsigned __int128 Uint128;
+
+// Digits are assembled in machine words, first digit in the lowest byte.
+static_assert(std::endian::native == std::endian::little);
 
 constexpr std::uint64_t kScale = 1000000;  // 10^6, six decimals
 
@@ -32,43 +36,61 @@ constexpr char kDigitPairs[201] =
 
 inline void putPair(char *out, unsigned pair) { std::memcpy(out, kDigitPairs + 2 * pair, 2); }
 
-inline int decimalLength(std::uint64_t v) {
-  int n = 1;
-  for (;;) {
-    if (v < 10) return n;
-    if (v < 100) return n + 1;
-    if (v < 1000) return n + 2;
-    if (v < 10000) return n + 3;
-    v /= 10000;
-    n += 4;
-  }
+// The four decimal digits of v < 10^4, leading zeros included, as text in
+// the four bytes of the result, the most significant digit lowest.
+inline std::uint32_t fourDigits(unsigned v) {
+  std::uint16_t high, low;
+  std::memcpy(&high, kDigitPairs + 2 * (v / 100), 2);
+  std::memcpy(&low, kDigitPairs + 2 * (v % 100), 2);
+  return high | static_cast<std::uint32_t>(low) << 16;
 }
 
-// Writes v in decimal without leading zeros; returns the end. May write one
-// byte past the end, which the caller overwrites.
+// Writes v < 10^4 without leading zeros, without a branch on its length;
+// returns the end. Writes four bytes whatever the length: those past the end
+// are the caller's to overwrite.
+inline char *putBelow1e4(unsigned v, char *out) {
+  const int length = 1 + (v >= 10) + (v >= 100) + (v >= 1000);
+  const std::uint32_t text = fourDigits(v) >> (8 * (4 - length));
+  std::memcpy(out, &text, 4);
+  return out + length;
+}
+
+inline char *putFourDigits(unsigned v, char *out) {
+  const std::uint32_t text = fourDigits(v);
+  std::memcpy(out, &text, 4);
+  return out + 4;
+}
+
+inline char *putBelow1e8(std::uint32_t v, char *out) {
+  if (v < 10000) return putBelow1e4(v, out);
+  out = putBelow1e4(v / 10000, out);
+  return putFourDigits(v % 10000, out);
+}
+
+inline char *putEightDigits(std::uint32_t v, char *out) {
+  out = putFourDigits(v / 10000, out);
+  return putFourDigits(v % 10000, out);
+}
+
+// Writes v in decimal without leading zeros; returns the end. May write up
+// to three bytes past the end, which the caller overwrites.
 inline char *putUnsigned(std::uint64_t v, char *out) {
   if (v < 100) {
-    // Distances are mostly below 100, with one or two digits at random:
-    // no branch on the length. A single digit is the second half of its
-    // pair "0d"; the byte copied after it is overwritten by the caller.
+    // Most distances: one or two digits, one copy. A single digit is the
+    // second half of its pair "0d".
     const unsigned oneDigit = v < 10;
     std::memcpy(out, kDigitPairs + 2 * v + oneDigit, 2);
     return out + 2 - oneDigit;
   }
-  const int len = decimalLength(v);
-  char *p = out + len;
-  while (v >= 100) {
-    const unsigned pair = static_cast<unsigned>(v % 100);
-    v /= 100;
-    p -= 2;
-    putPair(p, pair);
+  if (v < 100000000) return putBelow1e8(static_cast<std::uint32_t>(v), out);
+  if (v < 10000000000000000ull) {
+    out = putBelow1e8(static_cast<std::uint32_t>(v / 100000000), out);
+    return putEightDigits(static_cast<std::uint32_t>(v % 100000000), out);
   }
-  if (v >= 10) {
-    putPair(p - 2, static_cast<unsigned>(v));
-  } else {
-    p[-1] = static_cast<char>('0' + v);
-  }
-  return out + len;
+  out = putBelow1e8(static_cast<std::uint32_t>(v / 10000000000000000ull), out);
+  v %= 10000000000000000ull;
+  out = putEightDigits(static_cast<std::uint32_t>(v / 100000000), out);
+  return putEightDigits(static_cast<std::uint32_t>(v % 100000000), out);
 }
 
 // Writes '.' and exactly six digits of frac (< 10^6); returns the end.
