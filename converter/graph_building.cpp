@@ -1,0 +1,133 @@
+#include "graph_building.h"
+
+#include <cstdio>
+
+#include "exit_status.h"
+#include "process_exit.h"
+#include "records.h"
+
+void createNode(int id) {
+  readingNode = 1;
+  readingEdge = 0;
+  Graph *g = currentGraph;
+  g->nbNodes += 1;
+  g->nodes.push_back(Node{id, std::vector<double>(static_cast<size_t>(g->nbNodeFeatures), 0.0)});
+  currentNode = &g->nodes.back();
+  currentFeature = 0;
+}
+
+void createEdge(int source, int target) {
+  readingNode = 0;
+  readingEdge = 1;
+  Graph *g = currentGraph;
+  g->nbEdges += 1;
+  g->edges.push_back(Edge{source, target, std::vector<double>(static_cast<size_t>(g->nbEdgeFeatures), 0.0)});
+  currentEdge = &g->edges.back();
+  currentFeature = 0;
+}
+
+namespace {
+
+// Which of the two sides a feature goes to; the node and edge paths differ
+// only in the fields they touch and in their messages.
+struct Side {
+  int Graph::*nbItems;
+  int Graph::*nbFeatures;
+  std::vector<double> *features;
+  std::vector<std::string> OptionalData::*names;
+  int OptionalData::*nbNames;
+  std::vector<int> OptionalData::*uses;
+  std::vector<double> OptionalData::*weights;
+  std::vector<double *> OptionalData::*refs;
+  double OptionalData::*defaultWeight;
+  const char *missingWeightFormat;
+  const char *tooManyMessage;
+};
+
+void storeFeature(const Side &side, const char *name, double value, int k) {
+  Graph *g = currentGraph;
+  if (g->*side.nbItems == 1) {
+    // The graph's first node (edge) fixes the count for the whole graph.
+    side.features->resize(static_cast<size_t>(k));
+    g->*side.nbFeatures = k;
+    for (OptionalData *system : weightSystems) {
+      (system->*side.refs).resize(static_cast<size_t>(k));
+      if (g == &graph1 &&
+          searchFirstOccurence(&(system->*side.names), system->*side.nbNames, name) == -1)
+        std::fprintf(stderr, side.missingWeightFormat, name, system->*side.defaultWeight);
+    }
+  } else if (k > g->*side.nbFeatures) {
+    std::fputs(side.tooManyMessage, stderr);
+    endProcess(kStatusRejected);
+  }
+  (*side.features)[static_cast<size_t>(k - 1)] = value;
+  for (OptionalData *system : weightSystems) {
+    int i = searchFirstOccurence(&(system->*side.names), system->*side.nbNames, name);
+    double *weight;
+    if (i >= 0) {
+      (system->*side.uses)[static_cast<size_t>(i)] += 1;
+      weight = &(system->*side.weights)[static_cast<size_t>(i)];
+    } else {
+      weight = &(system->*side.defaultWeight);
+    }
+    (system->*side.refs)[static_cast<size_t>(k - 1)] = weight;
+  }
+}
+
+}  // namespace
+
+void addFeature(const char *name, double value) {
+  currentFeature += 1;
+  int k = currentFeature;
+  if (readingNode == 1) {
+    // A graph file in the weights form reaches this with no node in the
+    // current graph; the count check below stops it before any store.
+    std::vector<double> *features = currentGraph->nbNodes > 0 ? &currentNode->features : nullptr;
+    Side side{&Graph::nbNodes, &Graph::nbNodeFeatures, features,
+              &OptionalData::nodeWeightNames, &OptionalData::nbNodeWeights,
+              &OptionalData::nodeWeightUses, &OptionalData::nodeWeights,
+              &OptionalData::nodeFeatureWeightRefs, &OptionalData::defaultNodeWeight,
+              "WARNING: the node feature %s has no specified weight, we use default: %.1f\n",
+              "Too many features on current node. Program stopped.\n"};
+    storeFeature(side, name, value, k);
+  }
+  if (readingEdge == 1) {
+    std::vector<double> *features = currentGraph->nbEdges > 0 ? &currentEdge->features : nullptr;
+    Side side{&Graph::nbEdges, &Graph::nbEdgeFeatures, features,
+              &OptionalData::edgeWeightNames, &OptionalData::nbEdgeWeights,
+              &OptionalData::edgeWeightUses, &OptionalData::edgeWeights,
+              &OptionalData::edgeFeatureWeightRefs, &OptionalData::defaultEdgeWeight,
+              "WARNING: the edge feature %s has no specified weight, we use default: %.1f\n",
+              "Too many features on current edge. Stopping..."};
+    storeFeature(side, name, value, k);
+  }
+}
+
+void finishNode() {
+  const Graph *g = currentGraph;
+  if (currentFeature < g->nbNodeFeatures) {
+    std::fprintf(stderr, "Too few features on node %d: %d instead of %d. Program stopped.\n",
+                 currentNode->id, currentFeature, g->nbNodeFeatures);
+    endProcess(kStatusRejected);
+  }
+}
+
+void finishEdge() {
+  const Graph *g = currentGraph;
+  if (currentFeature < g->nbEdgeFeatures) {
+    std::fprintf(stderr, "Too few features on edge %d -> %d: %d instead of %d. Program stopped.\n",
+                 currentEdge->source, currentEdge->target, currentFeature, g->nbEdgeFeatures);
+    endProcess(kStatusRejected);
+  }
+}
+
+int searchFirstOccurence(const std::vector<std::string> *names, int count, const char *name) {
+  if (names == nullptr || name == nullptr) {
+    std::fputs("Can't work on nil pointers!\n", stderr);
+    return -1;
+  }
+  int limit = count < static_cast<int>(names->size()) ? count : static_cast<int>(names->size());
+  for (int i = 0; i < limit; ++i)
+    if ((*names)[static_cast<size_t>(i)] == name) return i;
+  return -1;
+}

@@ -1,0 +1,72 @@
+#include "corvel_run.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+int scratchFile() {
+  char name[] = "/tmp/corvel-run-XXXXXX";
+  int fd = mkstemp(name);
+  if (fd < 0) throw std::runtime_error("cannot create a scratch file");
+  unlink(name);
+  return fd;
+}
+
+std::string readAll(int fd) {
+  std::string text;
+  lseek(fd, 0, SEEK_SET);
+  char chunk[65536];
+  ssize_t n;
+  while ((n = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
+  close(fd);
+  return text;
+}
+
+}  // namespace
+
+RunResult runCorvel(const std::vector<std::string> &args, const std::string &dir, const char *stdoutPath,
+                    unsigned long addressSpaceLimit) {
+  int out = scratchFile();
+  int err = scratchFile();
+  std::vector<char *> argv;
+  argv.push_back(const_cast<char *>(CORVEL_PATH));
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    if (stdoutPath != nullptr) {
+      int target = open(stdoutPath, O_WRONLY);
+      if (target < 0) _exit(126);
+      dup2(target, 1);
+      close(target);
+    } else {
+      dup2(out, 1);
+    }
+    dup2(err, 2);
+    close(out);
+    close(err);
+    if (addressSpaceLimit != 0) {
+      struct rlimit limit{addressSpaceLimit, addressSpaceLimit};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    execv(CORVEL_PATH, argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0) {
+  }
+  RunResult result;
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  result.out = readAll(out);
+  result.err = readAll(err);
+  return result;
+}

@@ -1,0 +1,143 @@
+// corvel as a whole: command lines run against the fixture files, compared
+// byte for byte on standard output and standard error, with the exit status.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "corvel_run.h"
+
+namespace {
+
+std::string fixture(const std::string &relative) {
+  std::ifstream in(std::string(FIXTURE_DIR) + "/" + relative, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct RunCase {
+  const char *name;
+  std::vector<std::string> args;  // relative to the fixture folder
+  const char *expectedOut;        // file under expected/, or "" for no output
+  const char *expectedErr;
+  int status;
+  const char *stdoutPath = nullptr;  // standard output elsewhere than a capture file
+};
+
+void PrintTo(const RunCase &c, std::ostream *os) { *os << c.name; }
+
+class CorvelRuns : public testing::TestWithParam<RunCase> {};
+
+TEST_P(CorvelRuns, OutputErrorsAndStatus) {
+  const RunCase &c = GetParam();
+  RunResult r = runCorvel(c.args, FIXTURE_DIR, c.stdoutPath);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.out, *c.expectedOut ? fixture(std::string("expected/") + c.expectedOut) : "");
+  EXPECT_EQ(r.err, *c.expectedErr ? fixture(std::string("expected/") + c.expectedErr) : "");
+}
+
+const std::string G = "graphs/";
+const std::string W = "weights/";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CorvelRuns,
+    testing::Values(
+        // Command line
+        RunCase{"no_arguments", {}, "", "usage.err", 255},
+        RunCase{"one_argument", {G + "fig_pattern.gml"}, "", "usage.err", 255},
+        RunCase{"graphs_missing", {"missing1.gml", "missing2.gml"}, "", "open_errors_graphs.err", 255},
+        RunCase{"distance_weights_missing", {G + "fig_pattern.gml", G + "fig_target.gml", "missing.w"}, "",
+                "open_error_distance.err", 255},
+        RunCase{"creation_weights_missing",
+                {G + "fig_pattern.gml", G + "fig_target.gml", W + "fig_distance.w", "missing.w"}, "",
+                "open_error_creation.err", 255},
+        RunCase{"all_missing", {"missing1.gml", "missing2.gml", "missing3.w", "missing4.w"}, "",
+                "open_errors_all.err", 255},
+        RunCase{"fifth_argument_ignored",
+                {G + "fig_pattern.gml", G + "fig_target.gml", W + "fig_distance.w", W + "fig_creation.w",
+                 "not-a-file"},
+                "figures_weighted.out", "", 0},
+        // Worked examples and figures
+        RunCase{"worked_model", {G + "worked_pattern.gml", G + "worked_target.gml"}, "worked_model.out", "", 0},
+        RunCase{"figures_plain", {G + "fig_pattern.gml", G + "fig_target.gml"}, "figures_plain.out", "", 0},
+        RunCase{"figures_distance_only",
+                {G + "fig_pattern.gml", G + "fig_target.gml", W + "fig_distance.w"}, "figures_distance_only.out",
+                "", 0},
+        RunCase{"figures_weighted",
+                {G + "fig_pattern.gml", G + "fig_target.gml", W + "fig_distance.w", W + "fig_creation.w"},
+                "figures_weighted.out", "", 0},
+        RunCase{"figures_negated_weights",
+                {G + "fig_pattern.gml", G + "fig_target.gml", W + "fig_distance_negated.w",
+                 W + "fig_creation_negated.w"},
+                "figures_negated.out", "", 0},
+        RunCase{"weights_worked_example", {G + "parse_example.gml", G + "parse_example.gml", W + "worked.w"},
+                "weights_worked_example.out", "weights_worked_example.err", 0},
+        RunCase{"unused_weights_in_both_files",
+                {G + "parse_example.gml", G + "parse_example.gml", W + "unused.w", W + "unused.w"},
+                "unused_both_files.out", "unused_both_files.err", 0},
+        RunCase{"name_used_by_target_only", {G + "name_a.gml", G + "name_b.gml", W + "name_b.w"},
+                "target_name_used.out", "target_name_used.err", 0},
+        RunCase{"infinite_values",
+                {G + "infinite_pattern.gml", G + "infinite_target.gml", W + "x_one.w", W + "x_one.w"},
+                "infinite_values.out", "", 0},
+        // Shapes of graphs
+        RunCase{"empty_graphs", {G + "empty.gml", G + "empty.gml"}, "empty_graphs.out", "", 0},
+        RunCase{"target_without_nodes", {G + "featureless.gml", G + "empty.gml"}, "featureless_vs_empty.out", "",
+                0},
+        RunCase{"pattern_without_nodes", {G + "empty.gml", G + "featureless.gml"}, "empty_vs_featureless.out", "",
+                0},
+        RunCase{"identifiers_as_written", {G + "odd_ids.gml", G + "odd_ids.gml"}, "odd_ids.out", "", 0},
+        RunCase{"node_counts_differ", {G + "fig_pattern.gml", G + "one_feature.gml"}, "",
+                "node_count_mismatch.err", 255},
+        RunCase{"pattern_without_nodes_against_features", {G + "empty.gml", G + "fig_target.gml"}, "",
+                "node_count_mismatch.err", 255},
+        RunCase{"target_edges_carry_more", {G + "edges_one.gml", G + "edges_two.gml"},
+                "edge_counts_target_more.out", "", 0},
+        RunCase{"target_edges_carry_fewer", {G + "edges_two.gml", G + "edges_one.gml"}, "",
+                "edge_counts_target_fewer.err", 255},
+        RunCase{"target_edges_featureless", {G + "edges_one.gml", G + "edges_none_featured.gml"}, "",
+                "edge_counts_target_featureless.err", 255},
+        RunCase{"too_many_node_features", {G + "too_many_node.gml", G + "fig_target.gml"}, "", "too_many_node.err",
+                255},
+        RunCase{"too_many_edge_features", {G + "fig_pattern.gml", G + "too_many_edge.gml"}, "",
+                "too_many_edge.err", 255},
+        RunCase{"too_few_node_features", {G + "fig_pattern.gml", G + "too_few_node.gml"}, "", "too_few_node.err",
+                255},
+        RunCase{"too_few_edge_features", {G + "too_few_edge.gml", G + "fig_target.gml"}, "", "too_few_edge.err",
+                255},
+        // Reading errors
+        RunCase{"syntax_error_after_actions",
+                {G + "syntax_after_actions.gml", G + "fig_target.gml", W + "keywords_only.w"}, "",
+                "syntax_after_actions.err", 1},
+        RunCase{"name_without_number", {G + "name_without_number.gml", G + "fig_target.gml"}, "",
+                "syntax_error.err", 1},
+        RunCase{"weights_file_in_graph_form", {G + "fig_pattern.gml", G + "fig_target.gml", G + "fig_pattern.gml"},
+                "", "syntax_error.err", 1},
+        RunCase{"graph_file_in_weights_form", {W + "fig_distance.w", G + "fig_target.gml"}, "",
+                "too_many_node.err", 255},
+        RunCase{"target_file_in_weights_form", {G + "fig_pattern.gml", W + "fig_distance.w"}, "",
+                "too_many_node.err", 255},
+        RunCase{"graph_file_in_weights_form_without_entries", {W + "keywords_only.w", G + "fig_target.gml"}, "",
+                "syntax_error.err", 1},
+        RunCase{"weights_error_stops_before_graphs",
+                {G + "too_many_node.gml", G + "fig_target.gml", W + "missing_edge_keyword.w"}, "",
+                "syntax_error.err", 1},
+        RunCase{"directory_as_graph_file", {".", "."}, "", "read_failure.err", 2},
+        RunCase{"integer_out_of_range", {G + "integer_out_of_range.gml", G + "fig_target.gml"}, "",
+                "integer_out_of_range.err", 1},
+        RunCase{"model_cannot_be_written", {G + "worked_pattern.gml", G + "worked_target.gml"}, "",
+                "write_failure.err", 3, "/dev/full"}),
+    [](const testing::TestParamInfo<RunCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
