@@ -72,16 +72,8 @@ inline char *putEightDigits(std::uint32_t v, char *out) {
   return putFourDigits(v % 10000, out);
 }
 
-// Writes v in decimal without leading zeros; returns the end. May write up
-// to three bytes past the end, which the caller overwrites.
-inline char *putUnsigned(std::uint64_t v, char *out) {
-  if (v < 100) {
-    // Most distances: one or two digits, one copy. A single digit is the
-    // second half of its pair "0d".
-    const unsigned oneDigit = v < 10;
-    std::memcpy(out, kDigitPairs + 2 * v + oneDigit, 2);
-    return out + 2 - oneDigit;
-  }
+// Integer parts from 10^4 up, kept out of line.
+[[gnu::noinline]] char *putLongUnsigned(std::uint64_t v, char *out) {
   if (v < 100000000) return putBelow1e8(static_cast<std::uint32_t>(v), out);
   if (v < 10000000000000000ull) {
     out = putBelow1e8(static_cast<std::uint32_t>(v / 100000000), out);
@@ -91,6 +83,20 @@ inline char *putUnsigned(std::uint64_t v, char *out) {
   v %= 10000000000000000ull;
   out = putEightDigits(static_cast<std::uint32_t>(v / 100000000), out);
   return putEightDigits(static_cast<std::uint32_t>(v % 100000000), out);
+}
+
+// Writes v in decimal without leading zeros; returns the end. May write up
+// to three bytes past the end, which the caller overwrites.
+[[gnu::always_inline]] inline char *putUnsigned(std::uint64_t v, char *out) {
+  if (v < 100) {
+    // Most distances: one or two digits, one copy. A single digit is the
+    // second half of its pair "0d".
+    const unsigned oneDigit = v < 10;
+    std::memcpy(out, kDigitPairs + 2 * v + oneDigit, 2);
+    return out + 2 - oneDigit;
+  }
+  if (v < 10000) return putBelow1e4(static_cast<unsigned>(v), out);
+  return putLongUnsigned(v, out);
 }
 
 // Writes '.' and exactly six digits of frac (< 10^6); returns the end.
@@ -106,7 +112,11 @@ inline char *putFraction(unsigned frac, char *out) {
 
 }  // namespace
 
-char *formatFigure(double v, char *out) {
+namespace {
+
+// Every double but those of the common range: not-a-number and infinities,
+// zero and values below 2^-11, values from 2^52 up.
+[[gnu::noinline]] char *formatOutsideCommonRange(double v, char *out) {
   std::uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
   const bool negative = (bits >> 63) != 0;
@@ -132,8 +142,7 @@ char *formatFigure(double v, char *out) {
   if (exponent > 11) {
     // 2^64 and beyond: every such double is an integer with up to 309
     // digits; the library's fixed conversion writes them exactly.
-    const auto res = std::to_chars(out, out + kMaxFigureChars, v, std::chars_format::fixed, 6);
-    return res.ptr;
+    return std::to_chars(out, out + kMaxFigureChars, v, std::chars_format::fixed, 6).ptr;
   }
 
   if (negative) *out++ = '-';
@@ -145,45 +154,53 @@ char *formatFigure(double v, char *out) {
     return out + 7;
   }
 
-  const int shift = -exponent;  // value = significand / 2^shift
-  std::uint64_t integerPart = 0;
-  std::uint64_t digits = 0;  // the six decimals, rounded
-  bool roundUp = false;
-  if (shift <= 64) {
-    // Values from 2^-12 up: the fraction as a 64-bit fixed-point number
-    // f / 2^64, exactly. Its product with 10^6 holds the six decimals in the
-    // high word and the exact remainder in the low word.
-    std::uint64_t fraction;
-    if (shift == 64) {
-      fraction = significand;
-    } else {
-      integerPart = significand >> shift;
-      fraction = significand << (64 - shift);
-    }
-    const Uint128 scaled = static_cast<Uint128>(fraction) * kScale;
-    digits = static_cast<std::uint64_t>(scaled >> 64);
-    const std::uint64_t remainder = static_cast<std::uint64_t>(scaled);
-    constexpr std::uint64_t half = std::uint64_t{1} << 63;
-    // Round to nearest; on an exact tie, to the even last digit (the parity of
-    // integerPart * 10^6 + digits is that of digits).
-    roundUp = (remainder > half) | ((remainder == half) & ((digits & 1) != 0));
-  } else if (shift <= 74) {
-    // Smaller values: the scaled significand is below 2^73, so it rounds to 0
-    // once 2^(shift-1) exceeds it, from shift 75 on.
+  // Below 2^-11 (the common range's fractions would need a shift of 64 or
+  // more): the scaled significand is below 2^73, so it rounds to 0 once
+  // 2^(shift-1) exceeds it, from shift 75 on.
+  const int shift = -exponent;
+  std::uint64_t digits = 0;
+  if (shift <= 74) {
     const Uint128 scaled = static_cast<Uint128>(significand) * kScale;
     digits = static_cast<std::uint64_t>(scaled >> shift);
     const Uint128 remainder = scaled & ((Uint128{1} << shift) - 1);
     const Uint128 half = Uint128{1} << (shift - 1);
-    roundUp = remainder > half || (remainder == half && (digits & 1) != 0);
+    if (remainder > half || (remainder == half && (digits & 1) != 0)) ++digits;
   }
-  // Rounding up is a coin toss: add it without a branch.
-  digits += roundUp;
+  // digits <= 10^6 * 2^-11 + 1: no carry into the integer part.
+  *out++ = '0';
+  return putFraction(static_cast<unsigned>(digits), out);
+}
+
+}  // namespace
+
+char *formatFigure(double v, char *out) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const int biasedExponent = static_cast<int>((bits >> 52) & 0x7ff);
+  // value = significand / 2^shift; the common range is 1 <= shift <= 63,
+  // that is 2^-11 <= |v| < 2^52, where nearly all figures lie.
+  const int shift = 1075 - biasedExponent;
+  if (static_cast<unsigned>(shift - 1) > 62) return formatOutsideCommonRange(v, out);
+
+  if ((bits >> 63) != 0) *out++ = '-';
+  const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  std::uint64_t integerPart = significand >> shift;
+  // The fraction as a 64-bit fixed-point number f / 2^64, exactly. Its
+  // product with 10^6 holds the six decimals in the high word and the exact
+  // remainder in the low word.
+  const std::uint64_t fraction = significand << (64 - shift);
+  const Uint128 scaled = static_cast<Uint128>(fraction) * kScale;
+  std::uint64_t digits = static_cast<std::uint64_t>(scaled >> 64);
+  const std::uint64_t remainder = static_cast<std::uint64_t>(scaled);
+  constexpr std::uint64_t half = std::uint64_t{1} << 63;
+  // Round to nearest; on an exact tie, to the even last digit (the parity of
+  // integerPart * 10^6 + digits is that of digits). Rounding up is a coin
+  // toss: it is added without a branch.
+  digits += (remainder > half) | ((remainder == half) & ((digits & 1) != 0));
   if (digits == kScale) {
     digits = 0;
     ++integerPart;
   }
-  const unsigned frac = static_cast<unsigned>(digits);
-
   out = putUnsigned(integerPart, out);
-  return putFraction(frac, out);
+  return putFraction(static_cast<unsigned>(digits), out);
 }
