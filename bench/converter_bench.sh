@@ -7,7 +7,9 @@
 # size: the converter's wall time, figures/s, output MB/s and peak resident
 # memory; in the same run the time of a plain C loop writing as many figures
 # with printf("\t%lf") to a file, and the time to copy the converter's output
-# (cat to /dev/null); then the two ratios. Each time is the best of $REPEAT.
+# (cat to /dev/null); then the two ratios: printf/cv is how many times faster
+# the converter is than the printf loop, cv/cat how many times slower than
+# copying its output. Each time is the best of $REPEAT runs.
 #
 # Then the input side: a large target against a one-node pattern, as MB of
 # graph file per second, once for the whole run (read and write the small
@@ -114,11 +116,8 @@ for n1 in 25 100 400; do
 
   t_cat=$(best_of /dev/null cat "$work/model.txt")
 
-  # The printf loop writes the node matrix and the edge matrix, row by row.
-  t0=$(now)
-  "$work/printf_loop" "$n1" "$n2" >"$work/printf.txt"
-  "$work/printf_loop" "$e1" "$e2" >>"$work/printf.txt"
-  t_printf=$(calc "%.3f" "$(now) - $t0")
+  # The printf loop writes a node matrix and an edge matrix of the same shapes.
+  t_printf=$(best_of "$work/printf.txt" "$work/printf_loop" "$n1" "$n2" "$e1" "$e2")
   printf_bytes=$(size_of "$work/printf.txt")
   rm -f "$work/printf.txt"
 
