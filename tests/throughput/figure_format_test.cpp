@@ -95,18 +95,19 @@ TEST(FigureFormat, MatchesPrintfOnHardValues) {
   cmp.expectAllEqual();
 }
 
-TEST(FigureFormat, WritesOnlyTheFigure) {
-  // No terminating NUL and nothing past the returned end.
-  char buf[kMaxFigureChars + 8];
-  std::memset(buf, 'x', sizeof buf);
-  char *end = formatFigure(-DBL_MAX, buf);
-  ASSERT_EQ(static_cast<std::size_t>(end - buf), reference(-DBL_MAX).size());
-  EXPECT_LE(static_cast<std::size_t>(end - buf), kMaxFigureChars);
-  EXPECT_EQ(*end, 'x');
-  std::memset(buf, 'x', sizeof buf);
-  end = formatFigure(2.5, buf);
-  EXPECT_EQ(std::string(buf, end), "2.500000");
-  EXPECT_EQ(*end, 'x');
+TEST(FigureFormat, WritesNothingPastTheFigure) {
+  // No terminating NUL, and the bytes after the returned end stay as they
+  // were, whatever the length of the integer part.
+  for (double v : {2.5, 12.5, 123.5, 1234.5, 12345.5, 123456789.5, 1e17, 0.0, -7.25, 1e-5, 1e9, -DBL_MAX,
+                   std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    char buf[kMaxFigureChars + 16];
+    std::memset(buf, 'x', sizeof buf);
+    char *end = formatFigure(v, buf);
+    ASSERT_EQ(std::string(buf, end), reference(v));
+    EXPECT_LE(static_cast<std::size_t>(end - buf), kMaxFigureChars);
+    EXPECT_EQ(std::string(end, buf + sizeof buf), std::string(static_cast<std::size_t>(buf + sizeof buf - end), 'x'))
+        << reference(v);
+  }
 }
 
 constexpr int kRandomCount = 1000000;
