@@ -30,7 +30,7 @@ build-sanitize: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 demo: build
-	@cd $(BUILD)/bin && sh $(CURDIR)/examples/run-demo.sh $(CURDIR)/examples
+	@cd "$(BUILD)/bin" && sh "$(CURDIR)/examples/run-demo.sh" "$(CURDIR)/examples"
 
 test-release: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

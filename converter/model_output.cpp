@@ -35,8 +35,9 @@ char *modelCursor() { return filled; }
 
 void modelCommit(char *cursor) { filled = cursor; }
 
-char *modelRoom(char *cursor) {
-  if (static_cast<std::size_t>(buffer + kBufferSize - cursor) >= kMaxEntryChars) return cursor;
+char *const modelRoomLimit = buffer + kBufferSize - kMaxEntryChars;
+
+char *drainModel(char *cursor) {
   writeOut(buffer, static_cast<std::size_t>(cursor - buffer));
   filled = buffer;
   return buffer;

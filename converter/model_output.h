@@ -12,9 +12,13 @@ inline constexpr std::size_t kMaxEntryChars = kMaxFigureChars + 2;
 // position to write at, and every producer hands its advanced cursor back
 // through modelRoom() (before writing more) or modelCommit().
 char *modelCursor();
+// Writes out what is buffered up to `cursor`; returns the start of the buffer.
+char *drainModel(char *cursor);
+// Last position after which kMaxEntryChars bytes are still free.
+extern char *const modelRoomLimit;
 // Makes sure at least kMaxEntryChars bytes are free after `cursor`, writing
 // out what is buffered if needed; returns the cursor to go on with.
-char *modelRoom(char *cursor);
+inline char *modelRoom(char *cursor) { return cursor <= modelRoomLimit ? cursor : drainModel(cursor); }
 void modelCommit(char *cursor);
 // Writes out everything buffered. A failed write ends the process with a
 // message and kStatusWriteError.

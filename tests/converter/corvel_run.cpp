@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -43,7 +44,9 @@ RunResult runCorvel(const std::vector<std::string> &args, const std::string &dir
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
-    if (stdoutPath != nullptr) {
+    if (stdoutPath != nullptr && std::string(stdoutPath) == "-") {
+      close(1);
+    } else if (stdoutPath != nullptr) {
       int target = open(stdoutPath, O_WRONLY);
       if (target < 0) _exit(126);
       dup2(target, 1);

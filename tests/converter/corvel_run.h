@@ -11,7 +11,8 @@ struct RunResult {
 };
 
 // Runs corvel with `args` in the working directory `dir`. Standard output is
-// captured unless `stdoutPath` names a file to write it to instead. A
+// captured unless `stdoutPath` names a file to write it to instead ("-":
+// standard output closed). A
 // non-zero `addressSpaceLimit` caps the child's virtual memory (bytes).
 RunResult runCorvel(const std::vector<std::string> &args, const std::string &dir,
                     const char *stdoutPath = nullptr, unsigned long addressSpaceLimit = 0);

@@ -81,6 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {G + "fig_pattern.gml", G + "fig_target.gml", W + "fig_distance_negated.w",
                  W + "fig_creation_negated.w"},
                 "figures_negated.out", "", 0},
+        RunCase{"weights_without_names_or_default",
+                {G + "fig_pattern.gml", G + "fig_target.gml", W + "keywords_only.w"},
+                "figures_no_listed_weights.out", "figures_no_listed_weights.err", 0},
         RunCase{"weights_worked_example", {G + "parse_example.gml", G + "parse_example.gml", W + "worked.w"},
                 "weights_worked_example.out", "weights_worked_example.err", 0},
         RunCase{"unused_weights_in_both_files",
@@ -137,7 +140,97 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"integer_out_of_range", {G + "integer_out_of_range.gml", G + "fig_target.gml"}, "",
                 "integer_out_of_range.err", 1},
         RunCase{"model_cannot_be_written", {G + "worked_pattern.gml", G + "worked_target.gml"}, "",
-                "write_failure.err", 3, "/dev/full"}),
+                "write_failure.err", 3, "/dev/full"},
+        RunCase{"standard_output_closed", {G + "worked_pattern.gml", G + "worked_target.gml"}, "",
+                "closed_output.err", 3, "-"}),
     [](const testing::TestParamInfo<RunCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A model larger than the writer's buffer, with integer distances whose
+// text is known without the converter's arithmetic: every row, boundary
+// and block must come out whole and in order.
+TEST(CorvelLargeModel, StreamsEveryEntryInOrder) {
+  char dirTemplate[] = "/tmp/corvel-large-XXXXXX";
+  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+  const std::string dir = dirTemplate;
+  const int patternNodes = 40, targetNodes = 4000, patternEdges = 30, targetEdges = 2000;
+
+  auto writeGraph = [&](const std::string &path, int nodes, int edges, int modulus) {
+    std::ofstream out(path);
+    out << "graph [ directed 1\n";
+    for (int i = 0; i < nodes; ++i) out << "node [ id " << i << " x " << i % modulus << " ]\n";
+    for (int i = 0; i < edges; ++i) out << "edge [ source " << i << " target " << -i << " w " << i % modulus << ".0 ]\n";
+    out << "]\n";
+  };
+  writeGraph(dir + "/p.gml", patternNodes, patternEdges, 1000);
+  writeGraph(dir + "/t.gml", targetNodes, targetEdges, 1000);
+
+  auto graphBlock = [](int nodes, int edges) {
+    std::string text = "Graph {\nnbVertices = " + std::to_string(nodes) + "\ncreationCost {\n";
+    for (int i = 0; i < nodes; ++i) text += "\t1000000000.000000\n";
+    text += "}\nnbEdges = " + std::to_string(edges) + " {\n";
+    for (int i = 0; i < edges; ++i) text += "\t" + std::to_string(i) + " -> " + std::to_string(-i) + "\n";
+    text += "}\ncreationCost {\n";
+    for (int i = 0; i < edges; ++i) text += "\t1000000000.000000\n";
+    return text + "}\n}\n";
+  };
+  auto matrix = [](const char *opening, int rows, int columns) {
+    std::string text = opening;
+    for (int i = 0; i < rows; ++i) {
+      for (int j = 0; j < columns; ++j) text += "\t" + std::to_string(std::abs(i % 1000 - j % 1000)) + ".000000";
+      text += "\n";
+    }
+    return text + "}\n";
+  };
+  std::string expected = graphBlock(patternNodes, patternEdges) + graphBlock(targetNodes, targetEdges) +
+                         matrix("VerticesDistances {\n", patternNodes, targetNodes) +
+                         matrix("EdgesDistances {\n", patternEdges, targetEdges);
+  ASSERT_GT(expected.size(), 2u << 20);
+
+  RunResult r = runCorvel({dir + "/p.gml", dir + "/t.gml"}, dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out == expected) << "output of " << r.out.size() << " bytes differs from the expected "
+                                 << expected.size();
+  std::remove((dir + "/p.gml").c_str());
+  std::remove((dir + "/t.gml").c_str());
+  rmdir(dir.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Memory running out while a graph is read: a message and status 4, and
+// no model. The sanitizers reserve far more address space than any limit
+// that would show this, so only the plain build runs it.
+TEST(CorvelMemory, ExhaustionEndsWithAMessageAndNoModel) {
+#ifdef CORVEL_SANITIZED
+  GTEST_SKIP() << "address-space limits do not apply under the sanitizers";
+#endif
+  const unsigned long limit = 16ul << 20;
+  char name[] = "/tmp/corvel-huge-XXXXXX";
+  int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  std::string text = "graph [ directed 1 node [ id 0 ";
+  for (int i = 0; i < 2000000; ++i) text += "a 1 ";
+  text += "] ]\n";
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+
+  // The same limit leaves room for an ordinary run.
+  RunResult small = runCorvel({"graphs/worked_pattern.gml", "graphs/worked_target.gml"}, FIXTURE_DIR, nullptr, limit);
+  EXPECT_EQ(small.status, 0);
+  EXPECT_EQ(small.out, fixture("expected/worked_model.out"));
+
+  RunResult huge = runCorvel({name, "graphs/fig_target.gml"}, FIXTURE_DIR, nullptr, limit);
+  EXPECT_EQ(huge.status, 4);
+  EXPECT_EQ(huge.err, "ERROR: out of memory\n");
+  EXPECT_EQ(huge.out, "");
+  unlink(name);
+}
 
 }  // namespace

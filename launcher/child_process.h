@@ -1,0 +1,18 @@
+// Starting one program as a child process and waiting for it.
+#pragma once
+
+struct ChildOutcome {
+  bool started = false;     // false: the program could not be started
+  int startError = 0;       // errno value when not started
+  bool exitedNormally = false;
+  int exitStatus = 0;       // valid when exitedNormally
+};
+
+// Starts the program at path (never looked up on the search path, never
+// through a shell) with the null-terminated argument list argv, whose first
+// element is the program's own name. When stdinFd or stdoutFd is not -1 it
+// becomes the child's standard input or output; every other descriptor is
+// inherited as is. The interrupt and quit signals are ignored by the caller
+// until the child has ended and start with their default handling in the
+// child. Returns how the child ended.
+ChildOutcome runChild(const char *path, char *const argv[], int stdinFd, int stdoutFd);

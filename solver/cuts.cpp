@@ -1,0 +1,21 @@
+#include "cuts.h"
+
+namespace kestrel {
+
+Cuts::Cuts(int patternNodes, int targetNodes, CutKind kind) : targetNodes_(targetNodes), kind_(kind) {
+  if (kind == CutKind::UsedPairs) removedPair_.assign(static_cast<std::size_t>(patternNodes) * targetNodes, 0);
+  if (kind == CutKind::UsedTargets) removedTarget_.assign(targetNodes, 0);
+}
+
+void Cuts::add(const std::vector<int> &nodes) {
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    int j = nodes[i];
+    if (j < 0) continue;
+    if (kind_ == CutKind::UsedPairs) removedPair_[i * targetNodes_ + j] = 1;
+    if (kind_ == CutKind::UsedTargets) removedTarget_[j] = 1;
+  }
+  maps_.insert(nodes);
+  history_.push_back(nodes);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,41 @@
+// What earlier solutions forbid to later ones.
+#pragma once
+
+#include <set>
+#include <vector>
+
+namespace kestrel {
+
+enum class CutKind { SameNodeMap = 1, UsedPairs = 2, UsedTargets = 3 };
+
+class Cuts {
+ public:
+  Cuts(int patternNodes, int targetNodes, CutKind kind);
+
+  // Records the node map of a solution. Whatever the kind, that exact map
+  // may not come back; kind 2 also removes its (node, image) pairs, kind 3
+  // its image nodes.
+  void add(const std::vector<int> &nodes);
+
+  // Whether pattern node i may still go to target node j.
+  bool allows(int i, int j) const {
+    if (kind_ == CutKind::UsedPairs) return !removedPair_[static_cast<std::size_t>(i) * targetNodes_ + j];
+    if (kind_ == CutKind::UsedTargets) return !removedTarget_[j];
+    return true;
+  }
+  // Whether this node map was already reported.
+  bool repeats(const std::vector<int> &nodes) const { return maps_.count(nodes) != 0; }
+
+  CutKind kind() const { return kind_; }
+  const std::vector<std::vector<int>> &history() const { return history_; }
+
+ private:
+  int targetNodes_;
+  CutKind kind_;
+  std::vector<char> removedPair_;
+  std::vector<char> removedTarget_;
+  std::set<std::vector<int>> maps_;
+  std::vector<std::vector<int>> history_;
+};
+
+}  // namespace kestrel

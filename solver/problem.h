@@ -1,0 +1,80 @@
+// The matching problem in the form the search works on: both graphs with
+// their adjacency, and the costs rewritten so that graph-edit mode becomes
+// subgraph mode plus a constant.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "cost_model.h"
+
+namespace kestrel {
+
+enum class MatchMode { Subgraph, GraphEdit };
+
+// Pattern edges that share their pair of end nodes. In directed mode the
+// edges of a group all run from `u` to `v`; in undirected mode u <= v and the
+// edges may be written either way. A self-loop group has u == v.
+struct PatternGroup {
+  int u = 0;
+  int v = 0;
+  std::vector<int> edges;
+};
+
+struct Problem {
+  const CostModel *model = nullptr;
+  MatchMode mode = MatchMode::Subgraph;
+  bool directed = false;
+  int n1 = 0, n2 = 0, e1 = 0, e2 = 0;
+
+  // Substitution costs as the search sees them (+inf forbids the pair). In
+  // graph-edit mode the target element's creation cost is already taken off.
+  std::vector<double> nodeSub;  // n1 x n2
+  std::vector<double> edgeSub;  // e1 x e2
+  std::vector<double> nodeDel;  // creation cost of each pattern node
+  std::vector<double> edgeDel;  // creation cost of each pattern edge
+  // Graph-edit mode: the creation costs of all target elements whose cost is
+  // finite. Target elements of infinite creation cost must be covered.
+  double constant = 0;
+  std::vector<char> mustCoverNode;  // n2
+  std::vector<char> mustCoverEdge;  // e2
+  int mustCoverNodeCount = 0;
+  int mustCoverEdgeCount = 0;
+
+  // Pattern structure.
+  std::vector<PatternGroup> groups;
+  std::vector<std::vector<int>> nodeGroups;  // non-loop groups at each pattern node
+  std::vector<int> loopGroup;                // loop group of each pattern node or -1
+  std::vector<std::vector<int>> neighbours;  // distinct non-loop neighbours
+  std::vector<int> degree;                   // incident pattern edges (loops once)
+
+  // Target structure: non-loop incident edges. In undirected mode every
+  // incident edge is in `out`, and `in` is empty.
+  std::vector<std::vector<int>> targetOut, targetIn, targetLoops;
+  std::vector<std::vector<int>> targetNeighbours;  // distinct, both directions
+
+  double sub(int i, int j) const { return nodeSub[static_cast<std::size_t>(i) * n2 + j]; }
+  double edge(int k, int l) const { return edgeSub[static_cast<std::size_t>(k) * e2 + l]; }
+
+  // Target edges that a pattern group mapped onto (x, y) may use: in directed
+  // mode those from x to y, in undirected mode those joining x and y.
+  const std::vector<int> &targetEdgesBetween(int x, int y) const;
+
+
+ private:
+  friend Problem buildProblem(const CostModel &, MatchMode, bool);
+  std::unordered_map<std::uint64_t, std::vector<int>> pairEdges_;
+  std::vector<int> none_;
+};
+
+Problem buildProblem(const CostModel &model, MatchMode mode, bool directed);
+
+// The best way to map the edges of one pattern group onto the target edges
+// between the images of its ends: each pattern edge onto a distinct target
+// edge or deleted, every target edge that must be covered used. Returns +inf
+// when impossible; with `choice`, fills the target edge (or -1) per edge of
+// the group.
+double groupCost(const Problem &p, const PatternGroup &g, int x, int y, std::vector<int> *choice);
+
+}  // namespace kestrel

@@ -1,0 +1,51 @@
+// Exact branch-and-bound search for the cheapest matchings.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "cuts.h"
+#include "matching.h"
+#include "problem.h"
+
+namespace kestrel {
+
+using Clock = std::chrono::steady_clock;
+
+struct SearchParams {
+  int count = 1;                          // solutions wanted
+  CutKind cut = CutKind::SameNodeMap;     // what each solution forbids later
+  std::optional<Clock::time_point> deadline;
+  // Called about once a second while a search runs (for progress lines).
+  std::function<void(int solution, std::uint64_t nodes, double bestCost)> onProgress;
+};
+
+struct Solution {
+  int index = 0;          // 1-based
+  bool optimal = true;    // false: the time limit stopped the proof
+  double cost = 0;        // as the search summed it
+  Matching matching;
+  std::uint64_t nodes = 0;  // search nodes spent on this solution
+};
+
+enum class StopReason {
+  CountReached,  // all solutions asked for were found
+  Exhausted,     // no further matching exists under the cuts
+  TimeLimit,     // the deadline struck (the last solution, if any, is not proven)
+  Declined,      // the callback asked to stop
+};
+
+struct SolveResult {
+  int found = 0;
+  StopReason reason = StopReason::CountReached;
+};
+
+// Finds up to params.count solutions one after another; solution k is a
+// cheapest matching that the cuts of solutions 1..k-1 allow. Each solution
+// goes to onSolution as soon as it is known; returning false ends the run.
+SolveResult solve(const Problem &problem, const SearchParams &params,
+                  const std::function<bool(const Solution &)> &onSolution);
+
+}  // namespace kestrel

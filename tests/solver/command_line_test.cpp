@@ -1,0 +1,125 @@
+// The kestrel program as a user runs it: output, messages, exit statuses.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "model_texts.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+std::string slurp(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class CommandLine : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kestrel-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  // Runs kestrel with `args` (shell words) and `input` on standard input.
+  Outcome run(const std::string &args, const std::string &input) {
+    std::ofstream(dir_ + "/in", std::ios::binary) << input;
+    std::string cmd = std::string("'") + KESTREL_BINARY + "' " + args + " < '" + dir_ + "/in' > '" + dir_ +
+                      "/out' 2> '" + dir_ + "/err'";
+    int raw = std::system(cmd.c_str());
+    Outcome r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(dir_ + "/out");
+    r.err = slurp(dir_ + "/err");
+    return r;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(CommandLine, PrintsSolutionBlocks) {
+  Outcome r = run("-V 2 -C 1 -S 2", kestrel::test::kSmallModel);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "solution 1\nstatus optimal\ncost 1000000000.000000\nnodes 0 2\nedges 0 -\n"
+            "solution 2\nstatus optimal\ncost 1000000002.736068\nnodes 1 2\nedges 1 -\n");
+}
+
+TEST_F(CommandLine, ReadsAFileAndSummarises) {
+  std::ofstream(dir_ + "/model", std::ios::binary) << kestrel::test::kSmallModel;
+  Outcome r = run("-V 1 -m ged -d '" + dir_ + "/model'", "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("solution 1\nstatus optimal\n", 0), 0u) << r.out;
+  EXPECT_NE(r.err.find("solution 1: cost"), std::string::npos) << r.err;
+}
+
+TEST_F(CommandLine, EmptyPatternGivesEmptyLists) {
+  const std::string text =
+      "Graph {\nnbVertices = 0\ncreationCost {\n}\nnbEdges = 0 {\n}\ncreationCost {\n}\n}\n"
+      "Graph {\nnbVertices = 1\ncreationCost {\n\t2.500000\n}\nnbEdges = 0 {\n}\ncreationCost {\n}\n}\n"
+      "VerticesDistances {\n}\nEdgesDistances {\n}\n";
+  Outcome r = run("-S 3", text);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "solution 1\nstatus optimal\ncost 0.000000\nnodes\nedges\n");
+  EXPECT_NE(r.err.find("no further matching"), std::string::npos) << r.err;
+  EXPECT_EQ(run("-m ged", text).out, "solution 1\nstatus optimal\ncost 2.500000\nnodes\nedges\n");
+}
+
+TEST_F(CommandLine, NoMatchingIsNotAnError) {
+  std::string text = kestrel::test::kSmallModel;
+  for (std::size_t at; (at = text.find("1000000000.000000")) != std::string::npos;) text.replace(at, 17, "inf");
+  for (const char *v : {"0.000000", "2.236068", "5.000000", "7.211103"}) text.replace(text.find(v), 8, "inf");
+  Outcome r = run("", text);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("no matching exists"), std::string::npos) << r.err;
+}
+
+TEST_F(CommandLine, TimeLimitBeforeAnyMatching) {
+  Outcome r = run("-t 0", kestrel::test::kSmallModel);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("time limit"), std::string::npos) << r.err;
+}
+
+TEST_F(CommandLine, MalformedModelIsStatusOne) {
+  std::string text = kestrel::test::kSmallModel;
+  text.replace(text.find("7.211103"), 8, "nan");
+  Outcome r = run("", text);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("line 34"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("NaN"), std::string::npos) << r.err;
+
+  Outcome missing = run("'" + dir_ + "/no-such-file'", "");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
+  EXPECT_EQ(run("'" + dir_ + "'", "").status, 1);  // a directory
+}
+
+TEST_F(CommandLine, BadCommandLineIsStatusTwoWithUsage) {
+  for (const char *args : {"-C 4", "-S 0", "-V x", "-m exact", "-q", "a b", "-t"}) {
+    Outcome r = run(args, kestrel::test::kSmallModel);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_EQ(r.out, "") << args;
+    EXPECT_NE(r.err.find("usage: kestrel"), std::string::npos) << args << ": " << r.err;
+  }
+  Outcome help = run("-h", "");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: kestrel", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// The search against brute-force enumeration on many small random instances.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "brute_force.h"
+#include "problem.h"
+#include "search.h"
+
+namespace kestrel {
+namespace {
+
+struct Config {
+  bool directed;
+  bool graphEdit;
+  bool cheapDeletions;
+  CutKind cut;
+};
+
+std::string name(const testing::TestParamInfo<Config> &info) {
+  const Config &c = info.param;
+  return std::string(c.directed ? "Directed" : "Undirected") + (c.graphEdit ? "Ged" : "Subgraph") +
+         (c.cheapDeletions ? "Cheap" : "Expensive") + "Cut" + std::to_string(static_cast<int>(c.cut));
+}
+
+bool close(double a, double b) { return std::fabs(a - b) <= 1e-6 + 1e-12 * std::fabs(b); }
+
+class Exactness : public testing::TestWithParam<Config> {};
+
+// Solution k must cost what the enumeration finds under the cuts of the
+// solver's own solutions 1..k-1 (ties may make solvers pick different
+// solutions, so the reference follows the solver's picks), and the run must
+// stop exactly when the enumeration finds nothing more.
+TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
+  const Config c = GetParam();
+  std::mt19937 rng(1234 + 17 * c.directed + 31 * c.graphEdit + 7 * c.cheapDeletions + static_cast<int>(c.cut));
+  test::RandomShape shape;
+  shape.cheapDeletions = c.cheapDeletions;
+  test::Rules rules{c.directed, c.graphEdit};
+  for (int round = 0; round < 400; ++round) {
+    CostModel model = test::randomModel(rng, shape);
+    Problem problem = buildProblem(model, c.graphEdit ? MatchMode::GraphEdit : MatchMode::Subgraph, c.directed);
+    SearchParams params;
+    params.count = 4;
+    params.cut = c.cut;
+    std::vector<std::vector<int>> earlier;
+    SolveResult result = solve(problem, params, [&](const Solution &sol) {
+      std::optional<double> want = test::bruteForceOptimum(model, rules, c.cut, earlier);
+      EXPECT_TRUE(want.has_value()) << "solver found solution " << sol.index << " where none exists";
+      EXPECT_TRUE(sol.optimal);
+      std::optional<double> own = test::definitionCost(model, rules, sol.matching);
+      EXPECT_TRUE(own.has_value()) << "solution " << sol.index << " is not a matching";
+      if (want && own) {
+        EXPECT_TRUE(close(*own, *want)) << "solution " << sol.index << " costs " << *own << ", optimum " << *want;
+        EXPECT_TRUE(close(sol.cost, *own)) << "claimed " << sol.cost << ", actual " << *own;
+      }
+      earlier.push_back(sol.matching.nodes);
+      return !testing::Test::HasFailure();
+    });
+    if (testing::Test::HasFailure()) {
+      ADD_FAILURE() << "round " << round << ", instance:\n" << test::modelText(model);
+      return;
+    }
+    if (result.reason == StopReason::Exhausted) {
+      EXPECT_FALSE(test::bruteForceOptimum(model, rules, c.cut, earlier).has_value())
+          << "solver stopped after " << result.found << " solutions, but another exists";
+    } else {
+      EXPECT_EQ(result.reason, StopReason::CountReached);
+      EXPECT_EQ(result.found, 4);
+    }
+    if (testing::Test::HasFailure()) {
+      ADD_FAILURE() << "round " << round << ", instance:\n" << test::modelText(model);
+      return;
+    }
+  }
+}
+
+std::vector<Config> allConfigs() {
+  std::vector<Config> out;
+  for (bool directed : {false, true})
+    for (bool ged : {false, true})
+      for (bool cheap : {true, false})
+        for (CutKind cut : {CutKind::SameNodeMap, CutKind::UsedPairs, CutKind::UsedTargets})
+          out.push_back({directed, ged, cheap, cut});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Random, Exactness, testing::ValuesIn(allConfigs()), name);
+
+// Larger instances than the enumeration can take: the first solution of a
+// search with a tight deadline-free run must match a second, independent
+// ordering of the same instance (pattern nodes listed in reverse).
+TEST(Exactness, OptimumDoesNotDependOnNodeOrder) {
+  std::mt19937 rng(99);
+  test::RandomShape shape{7, 9, 10, 14, true, 0.05};
+  for (int round = 0; round < 60; ++round) {
+    CostModel m = test::randomModel(rng, shape);
+    CostModel r = m;
+    const int n1 = m.pattern.nodeCount(), n2 = m.target.nodeCount();
+    for (int k = 0; k < m.pattern.edgeCount(); ++k) {
+      r.pattern.edgeSource[k] = n1 - 1 - m.pattern.edgeSource[k];
+      r.pattern.edgeTarget[k] = n1 - 1 - m.pattern.edgeTarget[k];
+    }
+    for (int i = 0; i < n1; ++i) {
+      r.pattern.nodeCost[i] = m.pattern.nodeCost[n1 - 1 - i];
+      for (int j = 0; j < n2; ++j) r.nodeDistance[i * n2 + j] = m.nodeDistance[(n1 - 1 - i) * n2 + j];
+    }
+    double costs[2];
+    int found[2];
+    const CostModel *models[2] = {&m, &r};
+    for (int v = 0; v < 2; ++v) {
+      Problem p = buildProblem(*models[v], MatchMode::Subgraph, false);
+      found[v] = solve(p, SearchParams{}, [&](const Solution &s) {
+                   costs[v] = s.cost;
+                   return true;
+                 }).found;
+    }
+    ASSERT_EQ(found[0], found[1]) << "round " << round;
+    if (found[0]) {
+      EXPECT_TRUE(close(costs[0], costs[1])) << "round " << round << ": " << costs[0] << " vs " << costs[1];
+    }
+  }
+}
+
+TEST(TimeLimit, DeadlineInThePastReportsNothing) {
+  std::mt19937 rng(5);
+  CostModel m = test::randomModel(rng, {});
+  Problem p = buildProblem(m, MatchMode::Subgraph, false);
+  SearchParams params;
+  params.deadline = Clock::now() - std::chrono::seconds(1);
+  int calls = 0;
+  SolveResult r = solve(p, params, [&](const Solution &) { return ++calls, true; });
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(r.found, 0);
+  EXPECT_EQ(r.reason, StopReason::TimeLimit);
+}
+
+}  // namespace
+}  // namespace kestrel
