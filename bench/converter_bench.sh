@@ -96,6 +96,9 @@ check_status() {
 }
 
 echo "corvel: $corvel"
+if [ -r /proc/loadavg ]; then
+  echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc 2>/dev/null || echo '?') processors"
+fi
 echo "output figures: node and edge distances; best of $repeat runs; times in seconds"
 echo
 n2=50000
