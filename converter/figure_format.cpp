@@ -100,13 +100,22 @@ inline char *putEightDigits(std::uint32_t v, char *out) {
 }
 
 // Writes '.' and exactly six digits of frac (< 10^6); returns the end.
+//
+// The pairs come from one fixed-point number: t / 2^32 = frac / 10^4 plus an
+// error below 0.63 / 10^4 (the multiplier 2^32 / 10^4 rounded up, times
+// frac < 10^6). Its integer part is the first pair; multiplying the fraction
+// by 100 twice moves the next pairs into the integer part, and the error
+// (below 0.63 of the last digit's unit) never carries into a pair.
 inline char *putFraction(unsigned frac, char *out) {
+  constexpr std::uint64_t kInverse = ((std::uint64_t{1} << 32) + 9999) / 10000;  // 429497
+  constexpr std::uint64_t kLow = 0xffffffffu;
   out[0] = '.';
-  const unsigned hi = frac / 10000;
-  const unsigned rest = frac % 10000;
-  putPair(out + 1, hi);
-  putPair(out + 3, rest / 100);
-  putPair(out + 5, rest % 100);
+  std::uint64_t t = frac * kInverse;
+  putPair(out + 1, static_cast<unsigned>(t >> 32));
+  t = (t & kLow) * 100;
+  putPair(out + 3, static_cast<unsigned>(t >> 32));
+  t = (t & kLow) * 100;
+  putPair(out + 5, static_cast<unsigned>(t >> 32));
   return out + 7;
 }
 

@@ -110,6 +110,18 @@ TEST(FigureFormat, WritesNothingPastTheFigure) {
   }
 }
 
+TEST(FigureFormat, MatchesPrintfOnEverySequenceOfSixDecimals) {
+  // Each j from 0 to 999999 as the decimals of 3.j (a quarter of the last
+  // unit above, so that rounding is clear), and just below the halfway point
+  // of the next one.
+  Comparison cmp;
+  for (int j = 0; j < 1000000; ++j) {
+    cmp.check(3.0 + (j + 0.25) / 1e6);
+    cmp.check(-(7.0 + (j + 0.4999) / 1e6));
+  }
+  cmp.expectAllEqual();
+}
+
 constexpr int kRandomCount = 1000000;
 
 struct Distribution {
