@@ -14,7 +14,9 @@
 # Then the input side: a large target against a one-node pattern, as MB of
 # graph file per second, once for the whole run (read and write the small
 # model) and once reading only (a pattern with fewer node features makes the
-# converter stop at its feature-count check after both graphs are read).
+# converter stop at its feature-count check after both graphs are read), and
+# the same read with the C library told to put the heap on 2 MB pages (on
+# virtual machines much of the reading time goes to page faults).
 #
 # Usage: bench/converter_bench.sh
 #   CORVEL=path      converter to measure (default: build/release/bin/corvel
@@ -84,6 +86,7 @@ best_of() {
 }
 
 peak_mb() { awk -F: '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$work/time.txt"; }
+page_faults() { awk -F: '/Minor .*page faults/ { printf "%d", $2 }' "$work/time.txt"; }
 
 check_status() {
   want=$1
@@ -149,17 +152,24 @@ printf 'graph [\n  directed 0\n  node [ id 0 type 3 size 1.5 area 2.25 ]\n  edge
   >"$work/tiny.txt"
 printf 'graph [\n  directed 0\n  node [ id 0 type 3 ]\n]\n' >"$work/tiny_fewer.txt"
 in_bytes=$(($(size_of "$work/big.txt") + $(size_of "$work/tiny.txt")))
-printf '%-44s %8s %8s %7s %9s %7s\n' "run" "in MB" "out MB" "s" "in MB/s" "peakMB"
+printf '%-44s %8s %8s %7s %9s %7s %8s\n' "run" "in MB" "out MB" "s" "in MB/s" "peakMB" "faults"
 
 t=$(best_of "$work/model.txt" "$corvel" "$work/tiny.txt" "$work/big.txt" "$work/weights.txt")
 check_status 0
-printf '%-44s %8s %8s %7s %9s %7s\n' "read ${big_nodes} nodes, ${big_edges} edges + write" \
+printf '%-44s %8s %8s %7s %9s %7s %8s\n' "read ${big_nodes} nodes, ${big_edges} edges + write" \
   "$(calc "%.1f" "$in_bytes / 1e6")" "$(calc "%.1f" "$(size_of "$work/model.txt") / 1e6")" "$t" \
-  "$(calc "%.0f" "$in_bytes / 1e6 / $t")" "$(peak_mb)"
+  "$(calc "%.0f" "$in_bytes / 1e6 / $t")" "$(peak_mb)" "$(page_faults)"
 
 in_bytes=$(($(size_of "$work/big.txt") + $(size_of "$work/tiny_fewer.txt")))
 t=$(best_of "$work/model.txt" "$corvel" "$work/tiny_fewer.txt" "$work/big.txt" "$work/weights.txt")
 check_status 255
-printf '%-44s %8s %8s %7s %9s %7s\n' "read only (stops at the check)" \
+printf '%-44s %8s %8s %7s %9s %7s %8s\n' "read only (stops at the check)" \
   "$(calc "%.1f" "$in_bytes / 1e6")" "$(calc "%.1f" "$(size_of "$work/model.txt") / 1e6")" "$t" \
-  "$(calc "%.0f" "$in_bytes / 1e6 / $t")" "$(peak_mb)"
+  "$(calc "%.0f" "$in_bytes / 1e6 / $t")" "$(peak_mb)" "$(page_faults)"
+
+t=$(best_of "$work/model.txt" env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "$corvel" "$work/tiny_fewer.txt" \
+  "$work/big.txt" "$work/weights.txt")
+check_status 255
+printf '%-44s %8s %8s %7s %9s %7s %8s\n' "read only, heap on 2 MB pages" \
+  "$(calc "%.1f" "$in_bytes / 1e6")" "$(calc "%.1f" "$(size_of "$work/model.txt") / 1e6")" "$t" \
+  "$(calc "%.0f" "$in_bytes / 1e6 / $t")" "$(peak_mb)" "$(page_faults)"
