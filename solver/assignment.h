@@ -10,4 +10,8 @@ namespace kestrel {
 // returns false when no perfect matching avoids the forbidden pairs.
 bool minCostAssignment(int n, const std::vector<double> &cost, std::vector<int> &rowToCol);
 
+// The same for n rows and m >= n columns (cost is n x m): every row gets a
+// distinct column.
+bool minCostAssignment(int n, int m, const std::vector<double> &cost, std::vector<int> &rowToCol);
+
 }  // namespace kestrel

@@ -139,6 +139,14 @@ double figureAt(Lines &in, std::string_view s, const std::string &what) {
   return v;
 }
 
+// The same for matrix entries, whose description is only made on error.
+double entryAt(Lines &in, std::string_view s, int column) {
+  double v = 0;
+  const char *err = parseFigure(s, v);
+  if (*err) throw ModelError(in.line(), "entry " + std::to_string(column + 1) + ": " + err + ", found " + quote(s));
+  return v;
+}
+
 // A list of "\t<figure>" lines closed by "}", holding exactly `count` entries.
 void costList(Lines &in, int count, const std::string &what, const std::string &countName,
               std::vector<double> &out) {
@@ -223,7 +231,7 @@ void matrixBlock(Lines &in, const char *title, int rows, int cols, const char *r
                                         " (one per " + colName + ")");
       std::size_t end = l.find('\t', pos + 1);
       if (end == std::string_view::npos) end = l.size();
-      out.push_back(figureAt(in, l.substr(pos + 1, end - pos - 1), "entry " + std::to_string(c + 1)));
+      out.push_back(entryAt(in, l.substr(pos + 1, end - pos - 1), c));
       pos = end;
     }
     if (pos != l.size())

@@ -32,8 +32,8 @@ Problem buildProblem(const CostModel &model, MatchMode mode, bool directed) {
   p.e2 = model.target.edgeCount();
   p.nodeDel = model.pattern.nodeCost;
   p.edgeDel = model.pattern.edgeCost;
-  p.nodeSub = model.nodeDistance;
-  p.edgeSub = model.edgeDistance;
+  p.nodeSub = model.nodeDistance.data();
+  p.edgeSub = model.edgeDistance.data();
   p.mustCoverNode.assign(p.n2, 0);
   p.mustCoverEdge.assign(p.e2, 0);
 
@@ -41,6 +41,10 @@ Problem buildProblem(const CostModel &model, MatchMode mode, bool directed) {
     // cost = subgraph cost + (sum of all target creation costs)
     //        - (creation costs of the target elements in the image)
     // Elements of infinite creation cost must be in the image instead.
+    p.nodeSubOwned = model.nodeDistance;
+    p.edgeSubOwned = model.edgeDistance;
+    p.nodeSub = p.nodeSubOwned.data();
+    p.edgeSub = p.edgeSubOwned.data();
     double c = 0;
     for (int j = 0; j < p.n2; ++j) {
       double cj = model.target.nodeCost[j];
@@ -50,7 +54,7 @@ Problem buildProblem(const CostModel &model, MatchMode mode, bool directed) {
         continue;
       }
       c += cj;
-      for (int i = 0; i < p.n1; ++i) p.nodeSub[static_cast<std::size_t>(i) * p.n2 + j] -= cj;
+      for (int i = 0; i < p.n1; ++i) p.nodeSubOwned[static_cast<std::size_t>(i) * p.n2 + j] -= cj;
     }
     for (int l = 0; l < p.e2; ++l) {
       double cl = model.target.edgeCost[l];
@@ -60,7 +64,7 @@ Problem buildProblem(const CostModel &model, MatchMode mode, bool directed) {
         continue;
       }
       c += cl;
-      for (int k = 0; k < p.e1; ++k) p.edgeSub[static_cast<std::size_t>(k) * p.e2 + l] -= cl;
+      for (int k = 0; k < p.e1; ++k) p.edgeSubOwned[static_cast<std::size_t>(k) * p.e2 + l] -= cl;
     }
     p.constant = c;
   }

@@ -30,8 +30,11 @@ struct Problem {
 
   // Substitution costs as the search sees them (+inf forbids the pair). In
   // graph-edit mode the target element's creation cost is already taken off.
-  std::vector<double> nodeSub;  // n1 x n2
-  std::vector<double> edgeSub;  // e1 x e2
+  // In subgraph mode they are the model's own matrices; graph-edit mode keeps
+  // adjusted copies in the *Owned vectors.
+  const double *nodeSub = nullptr;  // n1 x n2
+  const double *edgeSub = nullptr;  // e1 x e2
+  std::vector<double> nodeSubOwned, edgeSubOwned;
   std::vector<double> nodeDel;  // creation cost of each pattern node
   std::vector<double> edgeDel;  // creation cost of each pattern edge
   // Graph-edit mode: the creation costs of all target elements whose cost is
@@ -55,6 +58,9 @@ struct Problem {
   std::vector<std::vector<int>> targetNeighbours;  // distinct, both directions
 
   double sub(int i, int j) const { return nodeSub[static_cast<std::size_t>(i) * n2 + j]; }
+  Problem() = default;
+  Problem(const Problem &) = delete;  // the pointers above may point into it
+  Problem(Problem &&) = default;
   double edge(int k, int l) const { return edgeSub[static_cast<std::size_t>(k) * e2 + l]; }
 
   // Target edges that a pattern group mapped onto (x, y) may use: in directed

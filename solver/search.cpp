@@ -7,12 +7,15 @@
 // half goes to the other end), so it holds for costs of any sign.
 #include "search.h"
 
+#include "assignment.h"
+
 #include <pthread.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace kestrel {
@@ -20,6 +23,9 @@ namespace {
 
 constexpr double kInf = HUGE_VAL;
 constexpr int kUnplaced = -2;
+// The first dive, which only looks for an incumbent, tries at most this many
+// targets that no placed neighbour's image is next to.
+constexpr std::size_t kDiveWidth = 8;
 
 struct Option {
   int j;       // target node, or -1 to delete
@@ -27,12 +33,15 @@ struct Option {
   double key;  // inc plus the half share of the edges to unplaced neighbours
 };
 
+// What a search node works out about the unplaced pattern nodes. Used up
+// before the search goes one level deeper, so one copy serves all levels.
 struct Level {
   std::vector<Option> opts;    // options of the frontier nodes, node by node
   std::vector<int> from, to;   // each node's slice of opts
   std::vector<double> bound;   // each unplaced node's cheapest option
   std::vector<double> far;     // bound on targets next to no placed neighbour
-  std::vector<Option> branch;  // options of the node chosen for branching
+  std::vector<double> place;   // each unplaced node's cheapest placement
+  std::vector<double> del;     // and its deletion
 };
 
 class Searcher {
@@ -76,14 +85,21 @@ class Searcher {
       std::stable_sort(sorted_[i].begin(), sorted_[i].end(), [row](int a, int b) { return row[a] < row[b]; });
     }
     sPlace_.assign(n1, kInf);
-    s_.assign(n1, kInf);
-    levels_.resize(n1 + 1);
-    for (Level &L : levels_) {
-      L.from.assign(n1, 0);
-      L.to.assign(n1, 0);
-      L.bound.assign(n1, 0);
-      L.far.assign(n1, kInf);
+    nodeMin_.assign(n1, kInf);
+    edgeMin_.assign(p.e1, kInf);
+    for (int k = 0; k < p.e1; ++k) {
+      double m = p.edgeDel[k];
+      for (int l = 0; l < p.e2; ++l) m = std::min(m, p.edge(k, l));
+      edgeMin_[k] = m;
     }
+    s_.assign(n1, kInf);
+    level_.from.assign(n1, 0);
+    level_.to.assign(n1, 0);
+    level_.bound.assign(n1, 0);
+    level_.far.assign(n1, kInf);
+    level_.place.assign(n1, kInf);
+    level_.del.assign(n1, kInf);
+    branches_.resize(n1 + 1);
   }
 
   Outcome run(const Cuts &cuts, int index) {
@@ -102,6 +118,10 @@ class Searcher {
           break;
         }
       s_[i] = std::min(sPlace_[i], delInc0_[i] + delHalf_[i]);
+      double d = kInf;
+      for (int j = 0; j < p_.n2; ++j)
+        if (t_[idx(i, j)] < kInf && cuts.allows(i, j)) d = std::min(d, p_.sub(i, j) + loopCost(i, j));
+      nodeMin_[i] = d;
     }
     lastProgress_ = Clock::now();
     if (expired()) return Outcome::TimedOutEmpty;
@@ -199,7 +219,7 @@ class Searcher {
   // mode any) whose other end is still free.
   double cheapestFree(int k, bool out, int j) const {
     double best = p_.edgeDel[k];
-    const double *row = p_.edgeSub.data() + static_cast<std::size_t>(k) * p_.e2;
+    const double *row = p_.edgeSub + static_cast<std::size_t>(k) * p_.e2;
     for (int l : edgesAt(j, out))
       if (!usedT_[freeEnd(l, j)] && row[l] < best) best = row[l];
     return best;
@@ -242,6 +262,20 @@ class Searcher {
     return seen;
   }
 
+  // Bound on placing i onto a target node next to no placed neighbour's
+  // image: every edge to a placed neighbour is then deleted.
+  double farBound(int i) const {
+    double placedDel = 0, open = 0;
+    for (int gi : p_.nodeGroups[i]) {
+      if (phi_[otherEnd(p_.groups[gi], i)] != kUnplaced) {
+        placedDel += groupDel_[gi];
+      } else {
+        for (int k : p_.groups[gi].edges) open += edgeMin_[k];
+      }
+    }
+    return std::max(sPlace_[i] + 0.5 * placedDel, nodeMin_[i] + placedDel + 0.5 * open);
+  }
+
   double placedEdgeHalfDel(int i) const {
     double h = 0;
     for (int gi : p_.nodeGroups[i])
@@ -249,10 +283,77 @@ class Searcher {
     return h;
   }
 
+  // With more unplaced pattern nodes than free target nodes, all but that
+  // many are deleted: a bound that the per-node minima miss. False when it
+  // shows that nothing here beats the incumbent.
+  bool placementsFit(const Level &L) {
+    const int freeTargets = p_.n2 - usedCount_;
+    if (p_.n1 - placed_ <= freeTargets) return true;
+    double total = g_;
+    int mustPlace = 0;
+    gaps_.clear();
+    for (int i = 0; i < p_.n1; ++i) {
+      if (phi_[i] != kUnplaced) continue;
+      if (L.del[i] == kInf) {
+        total += L.place[i];
+        ++mustPlace;
+      } else {
+        total += L.del[i];
+        if (L.place[i] < L.del[i]) gaps_.push_back(L.place[i] - L.del[i]);
+      }
+    }
+    if (mustPlace > freeTargets) return false;
+    std::size_t room = static_cast<std::size_t>(freeTargets - mustPlace);
+    if (gaps_.size() > room) {
+      std::nth_element(gaps_.begin(), gaps_.begin() + room, gaps_.end());
+      gaps_.resize(room);
+    }
+    double simple = total;
+    for (double gap : gaps_) simple += gap;
+    if (!(simple < ub_)) return false;
+    if (mustPlace > 0 || freeTargets == 0 || ub_ == kInf) return true;
+    // Sharper: the free targets go to distinct nodes. Row = free target,
+    // column = unplaced node, entry = what placing it there saves at most
+    // against deleting it.
+    freeList_.clear();
+    for (int j = 0; j < p_.n2; ++j)
+      if (!usedT_[j]) freeList_.push_back(j);
+    unplacedList_.clear();
+    for (int i = 0; i < p_.n1; ++i)
+      if (phi_[i] == kUnplaced) unplacedList_.push_back(i);
+    const int rows = static_cast<int>(freeList_.size()), cols = static_cast<int>(unplacedList_.size());
+    saving_.assign(static_cast<std::size_t>(rows) * cols, 0.0);
+    for (int c = 0; c < cols; ++c) {
+      int i = unplacedList_[c];
+      bool frontier = placedNbrs_[i] > 0;
+      for (int r = 0; r < rows; ++r) {
+        int j = freeList_[r];
+        if (!placeable(i, j)) continue;
+        double v = frontier ? L.far[i] : t_[idx(i, j)];
+        saving_[static_cast<std::size_t>(r) * cols + c] = std::min(0.0, v - L.del[i]);
+      }
+      if (frontier) {
+        ++gen_;
+        for (int r = 0; r < rows; ++r) mark_[freeList_[r]] = gen_;
+        for (int q = L.from[i]; q < L.to[i]; ++q) {
+          int j = L.opts[q].j;
+          if (j < 0 || mark_[j] != gen_) continue;
+          int r = static_cast<int>(std::lower_bound(freeList_.begin(), freeList_.end(), j) - freeList_.begin());
+          saving_[static_cast<std::size_t>(r) * cols + c] = std::min(0.0, L.opts[q].key - L.del[i]);
+        }
+      }
+    }
+    if (!minCostAssignment(rows, cols, saving_, rowToCol_)) return true;
+    double sharp = total;
+    for (int r = 0; r < rows; ++r) sharp += saving_[static_cast<std::size_t>(r) * cols + rowToCol_[r]];
+    return sharp < ub_;
+  }
+
   void apply(int i, const Option &o) {
     phi_[i] = o.j;
     if (o.j >= 0) {
       usedT_[o.j] = 1;
+      ++usedCount_;
       if (p_.mustCoverNode[o.j]) ++mustUsed_;
     }
     g_ += o.inc;
@@ -288,6 +389,7 @@ class Searcher {
     g_ = savedG;
     if (j >= 0) {
       usedT_[j] = 0;
+      --usedCount_;
       if (p_.mustCoverNode[j]) --mustUsed_;
     }
     phi_[i] = kUnplaced;
@@ -324,7 +426,7 @@ class Searcher {
     }
     if (p_.mustCoverNodeCount - mustUsed_ > n1 - placed_) return;
 
-    Level &L = levels_[depth];
+    Level &L = level_;
     L.opts.clear();
     double sumB = 0;
     bool anyFrontier = false;
@@ -332,15 +434,15 @@ class Searcher {
       if (phi_[i] != kUnplaced) continue;
       if (placedNbrs_[i] == 0) {
         L.bound[i] = s_[i];
+        L.place[i] = sPlace_[i];
+        L.del[i] = delInc0_[i] + delHalf_[i];
       } else {
         anyFrontier = true;
         L.from[i] = static_cast<int>(L.opts.size());
         double best = kInf, inc, key;
         evalDelete(i, inc, key);
-        if (key < kInf) {
-          L.opts.push_back({-1, inc, key});
-          best = key;
-        }
+        L.del[i] = key;
+        if (key < kInf) L.opts.push_back({-1, inc, key});
         ++gen_;
         for (int a : p_.neighbours[i]) {
           int x = phi_[a];
@@ -357,14 +459,16 @@ class Searcher {
           }
         }
         L.to[i] = static_cast<int>(L.opts.size());
-        L.far[i] = sPlace_[i] + placedEdgeHalfDel(i);
-        L.bound[i] = std::min(best, L.far[i]);
+        L.far[i] = farBound(i);
+        L.place[i] = std::min(best, L.far[i]);
+        L.bound[i] = std::min(L.place[i], L.del[i]);
       }
       sumB += L.bound[i];
       if (sumB == kInf) return;
     }
     const double base = g_ + sumB;
     if (!(base < ub_)) return;
+    if (!placementsFit(L)) return;
 
     // Most constrained node: the fewest options that can still beat the
     // incumbent.
@@ -407,7 +511,7 @@ class Searcher {
     const int i = pick;
     const double rest = base - L.bound[i];
     double thr = ub_ - rest;
-    std::vector<Option> &br = L.branch;
+    std::vector<Option> &br = branches_[depth];
     br.clear();
     if (placedNbrs_[i] > 0) {
       for (int q = L.from[i]; q < L.to[i]; ++q)
@@ -415,12 +519,14 @@ class Searcher {
       if (L.far[i] < thr) {
         markUnion(i);
         double lift = placedEdgeHalfDel(i);
+        int taken = 0;
         for (int j : sorted_[i]) {
           if (!(t_[idx(i, j)] + lift < thr)) break;
+          if (dive_ && taken == static_cast<int>(kDiveWidth)) break;  // the dive only wants a few
           if (mark_[j] == gen_ || usedT_[j] || !cuts_->allows(i, j)) continue;
           double inc, key;
           evalPlace(i, j, inc, key);
-          if (key < thr) br.push_back({j, inc, key});
+          if (key < thr) br.push_back({j, inc, key}), ++taken;
         }
       }
     } else {
@@ -430,6 +536,7 @@ class Searcher {
       for (int j : sorted_[i]) {
         double t = t_[idx(i, j)];
         if (!(t < thr)) break;
+        if (dive_ && br.size() > kDiveWidth) break;
         if (usedT_[j] || !cuts_->allows(i, j)) continue;
         br.push_back({j, p_.sub(i, j) + loopCost(i, j), t});
       }
@@ -459,7 +566,10 @@ class Searcher {
   std::vector<double> t_;              // placement estimate, no neighbour placed
   std::vector<std::vector<int>> sorted_;  // targets by t_, finite only
   std::vector<double> sPlace_, s_;     // per round: cheapest allowed placement / option
-  std::vector<Level> levels_;
+  std::vector<double> nodeMin_;        // per round: cheapest allowed node cost with loops
+  std::vector<double> edgeMin_;        // cheapest cost of each pattern edge anywhere
+  Level level_;
+  std::vector<std::vector<Option>> branches_;  // options being tried, per depth
 
   // Search state.
   std::vector<int> phi_, psi_;
@@ -469,6 +579,10 @@ class Searcher {
   int gen_ = 0;
   std::vector<int> choice_;
   std::vector<double> diffs_[2];  // scratch of evalPlace
+  std::vector<double> gaps_;      // scratch of placementsFit
+  std::vector<int> freeList_, unplacedList_, rowToCol_;
+  std::vector<double> saving_;
+  int usedCount_ = 0;
   double g_ = 0;
   int placed_ = 0;
   int mustUsed_ = 0;
@@ -550,7 +664,11 @@ SolveResult solve(const Problem &problem, const SearchParams &params,
   bool started = pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, stack) == 0 &&
                  pthread_create(&thread, &attr, runJob, &job) == 0;
   pthread_attr_destroy(&attr);
-  if (!started) return solveOnThisStack(problem, params, onSolution);
+  if (!started) {
+    // The main stack is only good for patterns of modest size.
+    if (problem.n1 > 1000) throw std::bad_alloc();
+    return solveOnThisStack(problem, params, onSolution);
+  }
   pthread_join(thread, nullptr);
   if (job.error) std::rethrow_exception(job.error);
   return job.result;

@@ -54,10 +54,17 @@ Sum costTerms(const CostModel &model, const CheckRules &rules, const Matching &m
     s.add(model.edgeDist(k, l));
   }
   if (rules.mode == MatchMode::GraphEdit) {
-    for (int j = 0; j < n2; ++j)
-      if (!nodeUsed[j]) s.add(tg.nodeCost[j]);
-    for (int l = 0; l < e2; ++l)
-      if (!edgeUsed[l]) s.add(tg.edgeCost[l]);
+    // The search sums graph-edit costs as the finite target creation costs
+    // plus substitutions less the creation cost of their image, so its
+    // rounding follows the size of those creation costs too.
+    auto charge = [&s](bool used, double creation) {
+      if (!used)
+        s.add(creation);
+      else if (std::isfinite(creation))
+        s.scale += 2 * std::fabs(creation);
+    };
+    for (int j = 0; j < n2; ++j) charge(nodeUsed[j], tg.nodeCost[j]);
+    for (int l = 0; l < e2; ++l) charge(edgeUsed[l], tg.edgeCost[l]);
   }
   return s;
 }

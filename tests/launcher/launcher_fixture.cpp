@@ -129,6 +129,8 @@ ProgramRun LauncherTest::runProgram(const std::string &program,
     dup2(out, 1);
     dup2(err, 2);
     close_range(3, ~0U, 0);
+    if (options.closeStandardOutput)
+      close(1);
     signal(SIGINT, options.ignoreInterrupts ? SIG_IGN : SIG_DFL);
     signal(SIGQUIT, options.ignoreInterrupts ? SIG_IGN : SIG_DFL);
     signal(SIGCHLD, options.ignoreChildSignals ? SIG_IGN : SIG_DFL);

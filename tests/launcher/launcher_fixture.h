@@ -22,6 +22,7 @@ struct ProgramRun {
 struct LaunchOptions {
   bool ignoreInterrupts = false;    // start with SIGINT and SIGQUIT ignored
   bool ignoreChildSignals = false;  // start with SIGCHLD ignored
+  bool closeStandardOutput = false; // start with descriptor 1 closed
 };
 
 // The usage text, byte for byte.

@@ -251,6 +251,19 @@ TEST_F(LauncherTest, DanglingSymbolicLinkAtScratchPathCreatesNothing) {
   EXPECT_TRUE(std::filesystem::is_symlink(path("tmp")));
 }
 
+TEST_F(LauncherTest, HardLinkAtScratchPathIsRefusedAndTheOtherNameKept) {
+  writeFile("victim.txt", "precious\n");
+  std::filesystem::create_hard_link(path("victim.txt"), path("tmp"));
+  placeStandIn("corvel", kCostModel);
+
+  ProgramRun run = runLauncher(kArgs);
+  EXPECT_TRUE(run.exitedWith(255));
+  EXPECT_EQ(run.out, kUsageText);
+  EXPECT_NE(run.err.find("other hard links"), std::string::npos) << run.err;
+  EXPECT_EQ(readFile("victim.txt"), "precious\n");
+  EXPECT_FALSE(argumentsOf("corvel"));
+}
+
 TEST_F(LauncherTest, FifoAtScratchPathIsRefusedWithoutWaiting) {
   ASSERT_EQ(mkfifo(path("tmp").c_str(), 0600), 0);
   placeStandIn("corvel", kCostModel);
@@ -273,6 +286,21 @@ TEST_F(LauncherTest, DirectoryAtScratchPathIsLeftAlone) {
   EXPECT_EQ(run.out, kUsageText);
   EXPECT_EQ(readFile("tmp/inside"), "kept");
   EXPECT_FALSE(argumentsOf("corvel"));
+}
+
+TEST_F(LauncherTest, ScratchFileTurnedIntoLinkIsNotReadButTheLinkIsRemoved) {
+  writeFile("victim.txt", "secret\n");
+  placeStandIn("corvel", kCostModel, "link-scratch 0 exit 0");
+  placeStandIn("kestrel");
+
+  ProgramRun run = runLauncher(kArgs);
+  EXPECT_TRUE(run.exitedWith(0));
+  EXPECT_NE(run.err.find("Tessera: cannot open the scratch file ./tmp for reading"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(argumentsOf("kestrel"));
+  EXPECT_FALSE(exists("tmp"));
+  EXPECT_EQ(readFile("victim.txt"), "secret\n");
 }
 
 // ---- what the children inherit --------------------------------------------
@@ -324,6 +352,20 @@ TEST_F(LauncherTest, IgnoredChildSignalInheritedFromCallerDoesNotLoseStatuses) {
   ProgramRun run = runLauncher(kArgs, {.ignoreChildSignals = true});
   EXPECT_TRUE(run.exitedWith(0)) << run.out << run.err;
   EXPECT_EQ(readFile("kestrel.stdin"), kCostModel);
+}
+
+TEST_F(LauncherTest, ClosedStandardOutputNeitherLosesTheModelNorPollutesIt) {
+  placeStandIn("corvel", kCostModel);
+  placeStandIn("kestrel");
+  ProgramRun run = runLauncher(kArgs, {.closeStandardOutput = true});
+  EXPECT_TRUE(run.exitedWith(0));
+  EXPECT_EQ(readFile("kestrel.stdin"), kCostModel);
+  EXPECT_EQ(readFile("kestrel.fds"), "0\n2\n");
+
+  writeFile("corvel.plan", "exit 1");
+  run = runLauncher(kArgs, {.closeStandardOutput = true});
+  EXPECT_TRUE(run.exitedWith(255));
+  EXPECT_EQ(readFile("tmp"), kCostModel) << "the usage text must not land in the scratch file";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 //   exit N          end with status N
 //   raise N         send signal N to itself
 //   kill-parent N   send signal N to the process that started it
+//   link-scratch N  replace ./tmp by a symbolic link to victim.txt (N unused)
 // Without a plan it ends with status 0.
 
 #include <cerrno>
@@ -118,6 +119,8 @@ int main(int argc, char **argv) {
       raise(value);
     else if (step == "kill-parent")
       kill(getppid(), value);
+    else if (step == "link-scratch" && (unlink("tmp") != 0 || symlink("victim.txt", "tmp") != 0))
+      return 99;
   }
   return 0;
 }

@@ -58,6 +58,16 @@ TEST_F(CommandLine, PrintsSolutionBlocks) {
             "solution 2\nstatus optimal\ncost 1000000002.736068\nnodes 1 2\nedges 1 -\n");
 }
 
+// Graph edit mode on the converter's usual output (creation costs 1e9): the
+// solution passes its check and its cost is printed from the model.
+TEST_F(CommandLine, GraphEditWithDefaultCreationCosts) {
+  const std::string graph = "Graph {\nnbVertices = 1\ncreationCost {\n\t1000000000.000000\n}\nnbEdges = 0 {\n}\n"
+                            "creationCost {\n}\n}\n";
+  Outcome r = run("-m ged", graph + graph + "VerticesDistances {\n\t7.324555\n}\nEdgesDistances {\n}\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "solution 1\nstatus optimal\ncost 7.324555\nnodes 0\nedges\n");
+}
+
 TEST_F(CommandLine, ReadsAFileAndSummarises) {
   std::ofstream(dir_ + "/model", std::ios::binary) << kestrel::test::kSmallModel;
   Outcome r = run("-V 1 -m ged -d '" + dir_ + "/model'", "");

@@ -36,11 +36,13 @@ class Exactness : public testing::TestWithParam<Config> {};
 TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
   const Config c = GetParam();
   std::mt19937 rng(1234 + 17 * c.directed + 31 * c.graphEdit + 7 * c.cheapDeletions + static_cast<int>(c.cut));
-  test::RandomShape shape;
-  shape.cheapDeletions = c.cheapDeletions;
+  // Every other instance has a pattern larger than its target, so that
+  // most pattern nodes must be deleted.
+  test::RandomShape shape, crowded{5, 3, 6, 4, true, 0.1};
+  shape.cheapDeletions = crowded.cheapDeletions = c.cheapDeletions;
   test::Rules rules{c.directed, c.graphEdit};
   for (int round = 0; round < 400; ++round) {
-    CostModel model = test::randomModel(rng, shape);
+    CostModel model = test::randomModel(rng, round % 2 ? crowded : shape);
     Problem problem = buildProblem(model, c.graphEdit ? MatchMode::GraphEdit : MatchMode::Subgraph, c.directed);
     SearchParams params;
     params.count = 4;

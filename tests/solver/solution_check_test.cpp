@@ -59,5 +59,22 @@ TEST(SolutionCheck, AcceptsAndRecomputesInBothModes) {
   EXPECT_DOUBLE_EQ(checkSolution(model, ged, {{1, 0}}, m, 3e9), 3e9);
 }
 
+// Graph edit mode with the default creation cost 1e9: the search sums the
+// target creation costs and substitutions less their image's creation cost,
+// which rounds at the scale of 1e9, not of the result.
+TEST(SolutionCheck, GraphEditToleratesTheRoundingOfTheRewrittenSum) {
+  CostModel model = parseCostModel(
+      "Graph {\nnbVertices = 1\ncreationCost {\n\t1000000000.000000\n}\nnbEdges = 0 {\n}\ncreationCost {\n}\n}\n"
+      "Graph {\nnbVertices = 1\ncreationCost {\n\t1000000000.000000\n}\nnbEdges = 0 {\n}\ncreationCost {\n}\n}\n"
+      "VerticesDistances {\n\t7.324555\n}\nEdgesDistances {\n}\n");
+  volatile double constant = 1e9;
+  const double searched = constant + (7.324555 - constant);
+  ASSERT_NE(searched, 7.324555);
+  CheckRules ged{MatchMode::GraphEdit, false, CutKind::SameNodeMap};
+  EXPECT_EQ(checkSolution(model, ged, {}, Matching{{0}, {}}, searched), 7.324555);
+  // A claim off by more than the tolerance at that scale (about 2) is still refused.
+  EXPECT_THROW(checkSolution(model, ged, {}, Matching{{0}, {}}, 7.324555 + 5), CheckError);
+}
+
 }  // namespace
 }  // namespace kestrel
