@@ -10,5 +10,5 @@ inline constexpr std::size_t kMaxFigureChars = 320;
 // Writes v exactly as printf("%lf", v) writes it in the C locale (including
 // "inf", "-inf", "nan" and "-nan") at out, which must have room for
 // kMaxFigureChars characters. Returns the position after the last character;
-// no terminating NUL is written.
+// no terminating NUL is written, and the bytes after it are left as they were.
 char *formatFigure(double v, char *out);
