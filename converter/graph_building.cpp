@@ -11,7 +11,8 @@ void createNode(int id) {
   readingEdge = 0;
   Graph *g = currentGraph;
   g->nbNodes += 1;
-  g->nodes.push_back(Node{id, std::vector<double>(static_cast<size_t>(g->nbNodeFeatures), 0.0)});
+  double *values = g->nodeValues.take(static_cast<size_t>(g->nbNodeFeatures));
+  g->nodes.push_back(Node{id, FeatureValues(values, g->nbNodeFeatures)});
   currentNode = &g->nodes.back();
   currentFeature = 0;
 }
@@ -21,7 +22,8 @@ void createEdge(int source, int target) {
   readingEdge = 1;
   Graph *g = currentGraph;
   g->nbEdges += 1;
-  g->edges.push_back(Edge{source, target, std::vector<double>(static_cast<size_t>(g->nbEdgeFeatures), 0.0)});
+  double *values = g->edgeValues.take(static_cast<size_t>(g->nbEdgeFeatures));
+  g->edges.push_back(Edge{source, target, FeatureValues(values, g->nbEdgeFeatures)});
   currentEdge = &g->edges.back();
   currentFeature = 0;
 }
@@ -33,7 +35,8 @@ namespace {
 struct Side {
   int Graph::*nbItems;
   int Graph::*nbFeatures;
-  std::vector<double> *features;
+  FeatureValues *features;
+  FeatureStore Graph::*store;
   std::vector<std::string> OptionalData::*names;
   int OptionalData::*nbNames;
   std::vector<int> OptionalData::*uses;
@@ -48,7 +51,9 @@ void storeFeature(const Side &side, const char *name, double value, int k) {
   Graph *g = currentGraph;
   if (g->*side.nbItems == 1) {
     // The graph's first node (edge) fixes the count for the whole graph.
-    side.features->resize(static_cast<size_t>(k));
+    FeatureValues &values = *side.features;
+    double *start = (g->*side.store).resizeLast(values.data(), values.size(), static_cast<size_t>(k));
+    values = FeatureValues(start, k);
     g->*side.nbFeatures = k;
     for (OptionalData *system : weightSystems) {
       (system->*side.refs).resize(static_cast<size_t>(k));
@@ -82,8 +87,8 @@ void addFeature(const char *name, double value) {
   if (readingNode == 1) {
     // A graph file in the weights form reaches this with no node in the
     // current graph; the count check below stops it before any store.
-    std::vector<double> *features = currentGraph->nbNodes > 0 ? &currentNode->features : nullptr;
-    Side side{&Graph::nbNodes, &Graph::nbNodeFeatures, features,
+    FeatureValues *features = currentGraph->nbNodes > 0 ? &currentNode->features : nullptr;
+    Side side{&Graph::nbNodes, &Graph::nbNodeFeatures, features, &Graph::nodeValues,
               &OptionalData::nodeWeightNames, &OptionalData::nbNodeWeights,
               &OptionalData::nodeWeightUses, &OptionalData::nodeWeights,
               &OptionalData::nodeFeatureWeightRefs, &OptionalData::defaultNodeWeight,
@@ -92,8 +97,8 @@ void addFeature(const char *name, double value) {
     storeFeature(side, name, value, k);
   }
   if (readingEdge == 1) {
-    std::vector<double> *features = currentGraph->nbEdges > 0 ? &currentEdge->features : nullptr;
-    Side side{&Graph::nbEdges, &Graph::nbEdgeFeatures, features,
+    FeatureValues *features = currentGraph->nbEdges > 0 ? &currentEdge->features : nullptr;
+    Side side{&Graph::nbEdges, &Graph::nbEdgeFeatures, features, &Graph::edgeValues,
               &OptionalData::edgeWeightNames, &OptionalData::nbEdgeWeights,
               &OptionalData::edgeWeightUses, &OptionalData::edgeWeights,
               &OptionalData::edgeFeatureWeightRefs, &OptionalData::defaultEdgeWeight,

@@ -1,5 +1,8 @@
 #include "records.h"
 
+#include <algorithm>
+#include <new>
+
 Graph graph1;
 Graph graph2;
 Graph *currentGraph = nullptr;
@@ -12,6 +15,108 @@ OptionalData *distanceWeights = nullptr;
 OptionalData *creationWeights = nullptr;
 std::vector<OptionalData *> weightSystems;
 int nbWeightSystems = 0;
+
+FeatureValues::FeatureValues(std::initializer_list<double> values)
+    : values_(new double[values.size()]), count_(static_cast<int>(values.size())), owned_(true) {
+  std::copy(values.begin(), values.end(), values_);
+}
+
+void FeatureValues::copyFrom(const FeatureValues &other) {
+  count_ = other.count_;
+  owned_ = other.owned_;
+  if (owned_) {
+    values_ = new double[other.size()];
+    std::copy(other.begin(), other.end(), values_);
+  } else {
+    values_ = other.values_;
+  }
+}
+
+FeatureValues::FeatureValues(const FeatureValues &other) { copyFrom(other); }
+
+FeatureValues::FeatureValues(FeatureValues &&other) noexcept
+    : values_(other.values_), count_(other.count_), owned_(other.owned_) {
+  other.values_ = nullptr;
+  other.count_ = 0;
+  other.owned_ = false;
+}
+
+FeatureValues &FeatureValues::operator=(const FeatureValues &other) {
+  if (this != &other) {
+    FeatureValues copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+FeatureValues &FeatureValues::operator=(FeatureValues &&other) noexcept {
+  if (this != &other) {
+    if (owned_) delete[] values_;
+    values_ = other.values_;
+    count_ = other.count_;
+    owned_ = other.owned_;
+    other.values_ = nullptr;
+    other.count_ = 0;
+    other.owned_ = false;
+  }
+  return *this;
+}
+
+bool operator==(const FeatureValues &values, const std::vector<double> &expected) {
+  return std::equal(values.begin(), values.end(), expected.begin(), expected.end());
+}
+
+namespace {
+// The first block is small, for the many small graphs; later ones double the
+// store up to this many values (8 MB) at a time.
+constexpr std::size_t kFirstBlockValues = 64;
+constexpr std::size_t kLargestBlockValues = std::size_t{1} << 20;
+}  // namespace
+
+double *FeatureStore::newBlock(std::size_t atLeast) {
+  std::size_t size = std::clamp(allocated_, kFirstBlockValues, kLargestBlockValues);
+  size = std::max(size, atLeast);
+  // Left uninitialised: every value is zeroed when taken.
+  blocks_.push_back(std::unique_ptr<double[]>(new double[size]));
+  allocated_ += size;
+  next_ = blocks_.back().get();
+  room_ = size;
+  return next_;
+}
+
+double *FeatureStore::take(std::size_t count) {
+  if (count > room_) newBlock(count);
+  double *start = next_;
+  std::fill_n(start, count, 0.0);
+  next_ += count;
+  room_ -= count;
+  return start;
+}
+
+double *FeatureStore::resizeLast(double *start, std::size_t count, std::size_t newCount) {
+  if (newCount <= count) {
+    // Values given back stay behind the last take as free room.
+    next_ -= count - newCount;
+    room_ += count - newCount;
+    return start;
+  }
+  std::size_t more = newCount - count;
+  if (more <= room_) {
+    std::fill_n(next_, more, 0.0);
+    next_ += more;
+    room_ -= more;
+    return start;
+  }
+  // The grown record moves to a fresh block, at least twice its size so
+  // that growing one value at a time copies each value a bounded number of
+  // times.
+  double *moved = newBlock(std::max(newCount, 2 * count));
+  std::copy(start, start + count, moved);
+  std::fill_n(moved + count, more, 0.0);
+  next_ += newCount;
+  room_ -= newCount;
+  return moved;
+}
 
 void initOneOptionalData(OptionalData *system) {
   // The name lists always exist, with room for one entry, so that a search in

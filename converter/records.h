@@ -4,18 +4,84 @@
 // functions: the parser's actions, graph building and the cost-model writer.
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
+// The feature values of one node or edge. For the records of a graph they
+// live in the graph's value store and are only pointed to here; a record made
+// on its own from a list of values keeps a copy of its own.
+class FeatureValues {
+ public:
+  using value_type = double;
+  using iterator = double *;
+  using const_iterator = const double *;
+
+  FeatureValues() = default;
+  FeatureValues(std::initializer_list<double> values);
+  // A view of `count` values kept elsewhere.
+  FeatureValues(double *values, int count) : values_(values), count_(count) {}
+  FeatureValues(const FeatureValues &other);
+  FeatureValues(FeatureValues &&other) noexcept;
+  FeatureValues &operator=(const FeatureValues &other);
+  FeatureValues &operator=(FeatureValues &&other) noexcept;
+  ~FeatureValues() {
+    if (owned_) delete[] values_;
+  }
+
+  double *data() { return values_; }
+  const double *data() const { return values_; }
+  std::size_t size() const { return static_cast<std::size_t>(count_); }
+  bool empty() const { return count_ == 0; }
+  double &operator[](std::size_t i) { return values_[i]; }
+  const double &operator[](std::size_t i) const { return values_[i]; }
+  double *begin() { return values_; }
+  double *end() { return values_ + count_; }
+  const double *begin() const { return values_; }
+  const double *end() const { return values_ + count_; }
+
+ private:
+  void copyFrom(const FeatureValues &other);
+
+  double *values_ = nullptr;
+  int count_ = 0;
+  bool owned_ = false;
+};
+
+bool operator==(const FeatureValues &values, const std::vector<double> &expected);
+
+// Where the feature values of one graph's nodes (or edges) are kept: blocks
+// that never move once allocated, each new one about as large as all before
+// it together (up to a cap), so that the memory stays proportional to the
+// values and one allocation serves many records.
+class FeatureStore {
+ public:
+  // `count` zeroed values right after the last ones taken.
+  double *take(std::size_t count);
+  // The last take, `start` with `count` values, made `newCount` long; it
+  // moves to a fresh block when its own has no room. Returns its start.
+  double *resizeLast(double *start, std::size_t count, std::size_t newCount);
+
+ private:
+  double *newBlock(std::size_t atLeast);
+
+  std::vector<std::unique_ptr<double[]>> blocks_;
+  double *next_ = nullptr;     // first free value of the newest block
+  std::size_t room_ = 0;       // free values left in it
+  std::size_t allocated_ = 0;  // values in all blocks
+};
+
 struct Node {
   int id;
-  std::vector<double> features;  // length: the graph's nbNodeFeatures
+  FeatureValues features;  // length: the graph's nbNodeFeatures
 };
 
 struct Edge {
   int source;
   int target;
-  std::vector<double> features;  // length: the graph's nbEdgeFeatures
+  FeatureValues features;  // length: the graph's nbEdgeFeatures
 };
 
 struct Graph {
@@ -25,6 +91,8 @@ struct Graph {
   int nbNodeFeatures;  // feature count of the graph's first node
   std::vector<Edge> edges;
   std::vector<Node> nodes;
+  FeatureStore edgeValues;  // the values behind every edges[i].features
+  FeatureStore nodeValues;  // the values behind every nodes[i].features
 };
 
 // One weight system, filled from one weights file and bound to the feature
