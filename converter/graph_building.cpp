@@ -1,6 +1,7 @@
 #include "graph_building.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "exit_status.h"
 #include "process_exit.h"
@@ -132,7 +133,11 @@ int searchFirstOccurence(const std::vector<std::string> *names, int count, const
     return -1;
   }
   int limit = count < static_cast<int>(names->size()) ? count : static_cast<int>(names->size());
-  for (int i = 0; i < limit; ++i)
-    if ((*names)[static_cast<size_t>(i)] == name) return i;
+  // The name's length once, then only names of that length compared.
+  const size_t length = std::strlen(name);
+  for (int i = 0; i < limit; ++i) {
+    const std::string &candidate = (*names)[static_cast<size_t>(i)];
+    if (candidate.size() == length && std::memcmp(candidate.data(), name, length) == 0) return i;
+  }
   return -1;
 }

@@ -59,6 +59,20 @@ TEST(RealFromText, MatchesStrtodOnHardTexts) {
   cmp.expectAllEqual();
 }
 
+// Around the limits of the short conversion (digits up to 2^53, powers of
+// ten up to 1e22), where the texts just past them take the general path.
+TEST(RealFromText, MatchesStrtodAroundTheShortConversionLimits) {
+  RealComparison cmp;
+  for (const char *text : {"9007199254740992.0", "9007199254740993.0", "900719925474099.2", "900719925474099.3",
+                           "0.9007199254740992", "0.9007199254740993", "-9007199254740992.0e-6",
+                           "1.0e22", "1.0e23", "1.0e-22", "1.0e-23", "1.0e21", "9.9e21", "123.0e20", "123.0e-20",
+                           "0.0000000000000000000001", "0.00000000000000000000001", "1234567890123456789.0",
+                           "12345678901234567890.0", "0.1234567890123456789", "-0.0e5", "0.0e-9999",
+                           "4.35e0000", "4.35e00001", "8.0e+0022", "-8.0e-0023"})
+    cmp.check(text);
+  cmp.expectAllEqual();
+}
+
 TEST(RealFromText, MatchesStrtodOnRandomTexts) {
   std::mt19937_64 rng(7);
   RealComparison cmp;
