@@ -34,17 +34,16 @@ std::vector<double> resolveWeights(const std::vector<double *> &refs, int n) {
 }
 
 // One matrix block: a row per pattern item, an entry per target item.
-template <typename Item>
-void printDistances(const char *opening, std::size_t openingLength, const std::vector<Item> &pattern,
-                    const std::vector<Item> &target, int n, bool weighted,
+template <typename Items>
+void printDistances(const char *opening, std::size_t openingLength, const Items &pattern, const Items &target, int n, bool weighted,
                     const std::vector<double *> &refs, double scalar) {
   std::vector<double> weights;
   if (weighted && !pattern.empty() && !target.empty()) weights = resolveWeights(refs, n);
   const double *w = weights.data();
   char *cursor = putText(modelCursor(), opening, openingLength);
-  for (const Item &p : pattern) {
+  for (const auto &p : pattern) {
     const double *a = p.features.data();
-    for (const Item &t : target) {
+    for (const auto &t : target) {
       const double *b = t.features.data();
       double distance = weighted ? weightedDistance(n, a, b, [w](int k) { return w[k]; })
                                  : plainDistance(n, a, b);

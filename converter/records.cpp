@@ -1,7 +1,13 @@
 #include "records.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <new>
+#include <utility>
+
+#include "exit_status.h"
 
 Graph graph1;
 Graph graph2;
@@ -71,15 +77,66 @@ namespace {
 // store up to this many values (8 MB) at a time.
 constexpr std::size_t kFirstBlockValues = 64;
 constexpr std::size_t kLargestBlockValues = std::size_t{1} << 20;
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
 }  // namespace
+
+void *allocateLarge(std::size_t bytes) {
+  if (bytes < kHugePage) return ::operator new(bytes);
+  // A whole number of huge pages, so that the last one can be one as well.
+  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void *memory = std::aligned_alloc(kHugePage, rounded);
+  if (memory == nullptr) outOfMemory();
+  // Only advice: where the kernel does not follow it, small pages serve.
+  madvise(memory, rounded, MADV_HUGEPAGE);
+  return memory;
+}
+
+void releaseLarge(void *memory, std::size_t bytes) {
+  if (bytes < kHugePage)
+    ::operator delete(memory);
+  else
+    std::free(memory);
+}
+
+FeatureStore::FeatureStore(FeatureStore &&other) noexcept
+    : blocks_(std::move(other.blocks_)), next_(other.next_), room_(other.room_), allocated_(other.allocated_) {
+  other.blocks_.clear();
+  other.next_ = nullptr;
+  other.room_ = 0;
+  other.allocated_ = 0;
+}
+
+FeatureStore &FeatureStore::operator=(FeatureStore &&other) noexcept {
+  if (this != &other) {
+    releaseBlocks();
+    blocks_ = std::move(other.blocks_);
+    next_ = other.next_;
+    room_ = other.room_;
+    allocated_ = other.allocated_;
+    other.blocks_.clear();
+    other.next_ = nullptr;
+    other.room_ = 0;
+    other.allocated_ = 0;
+  }
+  return *this;
+}
+
+void FeatureStore::releaseBlocks() {
+  for (const Block &block : blocks_) releaseLarge(block.values, block.size * sizeof(double));
+  blocks_.clear();
+}
 
 double *FeatureStore::newBlock(std::size_t atLeast) {
   std::size_t size = std::clamp(allocated_, kFirstBlockValues, kLargestBlockValues);
   size = std::max(size, atLeast);
+  // Room in the list first, so that a failure leaves no block unlisted.
+  blocks_.reserve(blocks_.size() + 1);
   // Left uninitialised: every value is zeroed when taken.
-  blocks_.push_back(std::unique_ptr<double[]>(new double[size]));
+  double *values = static_cast<double *>(allocateLarge(size * sizeof(double)));
+  blocks_.push_back(Block{values, size});
   allocated_ += size;
-  next_ = blocks_.back().get();
+  next_ = values;
   room_ = size;
   return next_;
 }

@@ -52,12 +52,36 @@ class FeatureValues {
 
 bool operator==(const FeatureValues &values, const std::vector<double> &expected);
 
+// Memory for the large arrays of a graph. Requests of 2 MB and more are
+// aligned to 2 MB and offered to the kernel for huge pages, which saves most
+// page faults when large graphs are read; smaller ones go to operator new.
+void *allocateLarge(std::size_t bytes);
+void releaseLarge(void *memory, std::size_t bytes);
+
+// The allocator of a graph's node and edge arrays.
+template <typename T>
+struct RecordAllocator {
+  using value_type = T;
+  RecordAllocator() = default;
+  template <typename U>
+  RecordAllocator(const RecordAllocator<U> &) {}
+  T *allocate(std::size_t n) { return static_cast<T *>(allocateLarge(n * sizeof(T))); }
+  void deallocate(T *p, std::size_t n) { releaseLarge(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const RecordAllocator<U> &) const { return true; }
+};
+
 // Where the feature values of one graph's nodes (or edges) are kept: blocks
 // that never move once allocated, each new one about as large as all before
 // it together (up to a cap), so that the memory stays proportional to the
 // values and one allocation serves many records.
 class FeatureStore {
  public:
+  FeatureStore() = default;
+  FeatureStore(FeatureStore &&other) noexcept;
+  FeatureStore &operator=(FeatureStore &&other) noexcept;
+  ~FeatureStore() { releaseBlocks(); }
+
   // `count` zeroed values right after the last ones taken.
   double *take(std::size_t count);
   // The last take, `start` with `count` values, made `newCount` long; it
@@ -66,8 +90,13 @@ class FeatureStore {
 
  private:
   double *newBlock(std::size_t atLeast);
+  void releaseBlocks();
 
-  std::vector<std::unique_ptr<double[]>> blocks_;
+  struct Block {
+    double *values;
+    std::size_t size;
+  };
+  std::vector<Block> blocks_;
   double *next_ = nullptr;     // first free value of the newest block
   std::size_t room_ = 0;       // free values left in it
   std::size_t allocated_ = 0;  // values in all blocks
@@ -89,8 +118,8 @@ struct Graph {
   int nbNodes;
   int nbEdgeFeatures;  // feature count of the graph's first edge
   int nbNodeFeatures;  // feature count of the graph's first node
-  std::vector<Edge> edges;
-  std::vector<Node> nodes;
+  std::vector<Edge, RecordAllocator<Edge>> edges;
+  std::vector<Node, RecordAllocator<Node>> nodes;
   FeatureStore edgeValues;  // the values behind every edges[i].features
   FeatureStore nodeValues;  // the values behind every nodes[i].features
 };
