@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -334,18 +335,30 @@ class Searcher {
     const int freeTargets = p_.n2 - usedCount_;
     if (p_.n1 - placed_ <= freeTargets) return true;
     double total = g_;
+    // Both bounds below add deletion costs and then take back savings of
+    // nearly the same size, so they round at the scale of the largest terms
+    // (a deletion cost of 4e16 hides a difference of 8). They only prune when
+    // they clear the incumbent by more than that rounding.
+    double magnitude = std::fabs(g_);
     int mustPlace = 0;
     gaps_.clear();
     for (int i = 0; i < p_.n1; ++i) {
       if (phi_[i] != kUnplaced) continue;
       if (L.del[i] == kInf) {
         total += L.place[i];
+        magnitude += std::fabs(L.place[i]);
         ++mustPlace;
       } else {
         total += L.del[i];
-        if (L.place[i] < L.del[i]) gaps_.push_back(L.place[i] - L.del[i]);
+        magnitude += std::fabs(L.del[i]);
+        if (L.place[i] < L.del[i]) {
+          gaps_.push_back(L.place[i] - L.del[i]);
+          magnitude += std::fabs(L.place[i]);
+        }
       }
     }
+    const double terms = p_.n1 + 2.0;
+    const double roundingAllowance = terms * terms * DBL_EPSILON * magnitude;
     if (mustPlace > freeTargets) return false;
     std::size_t room = static_cast<std::size_t>(freeTargets - mustPlace);
     if (gaps_.size() > room) {
@@ -354,7 +367,7 @@ class Searcher {
     }
     double simple = total;
     for (double gap : gaps_) simple += gap;
-    if (!(simple < ub_)) return false;
+    if (!(simple - roundingAllowance < ub_)) return false;
     if (mustPlace > 0 || freeTargets == 0 || ub_ == kInf) return true;
     // Sharper: the free targets go to distinct nodes. Row = free target,
     // column = unplaced node, entry = what placing it there saves at most
@@ -390,7 +403,7 @@ class Searcher {
     if (!minCostAssignment(rows, cols, saving_, rowToCol_)) return true;
     double sharp = total;
     for (int r = 0; r < rows; ++r) sharp += saving_[static_cast<std::size_t>(r) * cols + rowToCol_[r]];
-    return sharp < ub_;
+    return sharp - roundingAllowance < ub_;
   }
 
   void apply(int i, const Option &o) {

@@ -68,6 +68,25 @@ TEST_F(CommandLine, GraphEditWithDefaultCreationCosts) {
   EXPECT_EQ(r.out, "solution 1\nstatus optimal\ncost 7.324555\nnodes 0\nedges\n");
 }
 
+// More pattern nodes than target nodes, one of them with a huge deletion
+// cost: the bound for the deletions that must happen sums that cost and a
+// saving of nearly the same size, and its rounding (8 at 3.8e16) once pruned
+// the optimum (17, found as the second solution after a 17.5 "optimal" one).
+TEST_F(CommandLine, HugeDeletionCostDoesNotPruneTheOptimum) {
+  const std::string model =
+      "Graph {\nnbVertices = 4\ncreationCost {\n\t37777777777777777.500000\n\t1.500000\n\t1.750000\n"
+      "\t1.000000\n}\nnbEdges = 5 {\n\t2 -> 3\n\t1 -> 2\n\t2 -> 0\n\t0 -> 3\n\t3 -> 2\n}\n"
+      "creationCost {\n\t2.500000\n\t1.500000\n\t3.500000\n\t3.000000\n\t0.000000\n}\n}\n"
+      "Graph {\nnbVertices = 2\ncreationCost {\n\t3.250000\n\t0.500000\n}\nnbEdges = 1 {\n\t0 -> 0\n}\n"
+      "creationCost {\n\t0.750000\n}\n}\n"
+      "VerticesDistances {\n\t5.250000\t3.250000\n\t0.250000\tinf\n\t0.000000\t5.000000\n"
+      "\t4.500000\t4.750000\n}\nEdgesDistances {\n\t1.500000\n\t-0.750000\n\t1.250000\n\t0.750000\n"
+      "\t1.000000\n}\n";
+  Outcome r = run("-m ged", model);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "solution 1\nstatus optimal\ncost 17.000000\nnodes 1 - 0 -\nedges - - - - -\n");
+}
+
 TEST_F(CommandLine, ReadsAFileAndSummarises) {
   std::ofstream(dir_ + "/model", std::ios::binary) << kestrel::test::kSmallModel;
   Outcome r = run("-V 1 -m ged -d '" + dir_ + "/model'", "");
