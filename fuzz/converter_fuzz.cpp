@@ -1,7 +1,8 @@
 // corvel's whole run on arbitrary bytes: the run sequence reads up to two
 // weights files and two graph files (scanner, grammar, weights entries, graph
 // building), then computes and writes the cost model, which must be complete
-// (or absent after a failure) and readable by the solver.
+// (or absent after a failure) and readable by the solver. The first bytes
+// also go through the writer's figure formatting, compared with "%lf".
 //
 // One input holds the files one after another, split by kFileSeparator:
 //   pattern graph | target graph | distance weights | creation weights
@@ -28,6 +29,7 @@
 #include "converter_input.h"
 #include "cost_model.h"
 #include "exit_status.h"
+#include "figure_format.h"
 #include "harness.h"
 #include "model_output.h"
 #include "name_tracking.h"
@@ -78,6 +80,23 @@ void checkSolverReads(std::string_view model) {
   }
 }
 
+// The writer's own figure formatting against the C library's "%lf", on the
+// first bytes of the input taken as doubles (every bit pattern can occur).
+void checkFigureFormat(const std::uint8_t *data, std::size_t size) {
+  char mine[kMaxFigureChars + 1];
+  char reference[kMaxFigureChars + 1];
+  for (std::size_t at = 0; at + sizeof(double) <= size && at < 8 * sizeof(double); at += sizeof(double)) {
+    double v;
+    std::memcpy(&v, data + at, sizeof v);
+    std::size_t n = static_cast<std::size_t>(formatFigure(v, mine) - mine);
+    int m = std::snprintf(reference, sizeof reference, "%lf", v);
+    if (m < 0 || n != static_cast<std::size_t>(m) || std::memcmp(mine, reference, n) != 0) {
+      std::fprintf(stderr, "fuzz: %.17g: \"%.*s\" instead of \"%s\"\n", v, static_cast<int>(n), mine, reference);
+      failCheck("a figure formatted unlike %lf");
+    }
+  }
+}
+
 struct OpenInput {
   int fd = -1;
   FILE *file = nullptr;
@@ -110,6 +129,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  checkFigureFormat(data, size);
   ConverterInput input = splitConverterInput({reinterpret_cast<const char *>(data), size});
   if (modelEntriesBound(input) > kMaxModelEntries) return -1;
 
