@@ -22,56 +22,6 @@ OptionalData *creationWeights = nullptr;
 std::vector<OptionalData *> weightSystems;
 int nbWeightSystems = 0;
 
-FeatureValues::FeatureValues(std::initializer_list<double> values)
-    : values_(new double[values.size()]), count_(static_cast<int>(values.size())), owned_(true) {
-  std::copy(values.begin(), values.end(), values_);
-}
-
-void FeatureValues::copyFrom(const FeatureValues &other) {
-  count_ = other.count_;
-  owned_ = other.owned_;
-  if (owned_) {
-    values_ = new double[other.size()];
-    std::copy(other.begin(), other.end(), values_);
-  } else {
-    values_ = other.values_;
-  }
-}
-
-FeatureValues::FeatureValues(const FeatureValues &other) { copyFrom(other); }
-
-FeatureValues::FeatureValues(FeatureValues &&other) noexcept
-    : values_(other.values_), count_(other.count_), owned_(other.owned_) {
-  other.values_ = nullptr;
-  other.count_ = 0;
-  other.owned_ = false;
-}
-
-FeatureValues &FeatureValues::operator=(const FeatureValues &other) {
-  if (this != &other) {
-    FeatureValues copy(other);
-    *this = std::move(copy);
-  }
-  return *this;
-}
-
-FeatureValues &FeatureValues::operator=(FeatureValues &&other) noexcept {
-  if (this != &other) {
-    if (owned_) delete[] values_;
-    values_ = other.values_;
-    count_ = other.count_;
-    owned_ = other.owned_;
-    other.values_ = nullptr;
-    other.count_ = 0;
-    other.owned_ = false;
-  }
-  return *this;
-}
-
-bool operator==(const FeatureValues &values, const std::vector<double> &expected) {
-  return std::equal(values.begin(), values.end(), expected.begin(), expected.end());
-}
-
 namespace {
 // The first block is small, for the many small graphs; later ones double the
 // store up to this many values (8 MB) at a time.

@@ -5,14 +5,12 @@
 #pragma once
 
 #include <cstddef>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
-// The feature values of one node or edge. For the records of a graph they
-// live in the graph's value store and are only pointed to here; a record made
-// on its own from a list of values keeps a copy of its own.
+// The feature values of one node or edge: a view of values kept in the
+// value store of the graph that holds the record.
 class FeatureValues {
  public:
   using value_type = double;
@@ -20,16 +18,8 @@ class FeatureValues {
   using const_iterator = const double *;
 
   FeatureValues() = default;
-  FeatureValues(std::initializer_list<double> values);
   // A view of `count` values kept elsewhere.
   FeatureValues(double *values, int count) : values_(values), count_(count) {}
-  FeatureValues(const FeatureValues &other);
-  FeatureValues(FeatureValues &&other) noexcept;
-  FeatureValues &operator=(const FeatureValues &other);
-  FeatureValues &operator=(FeatureValues &&other) noexcept;
-  ~FeatureValues() {
-    if (owned_) delete[] values_;
-  }
 
   double *data() { return values_; }
   const double *data() const { return values_; }
@@ -43,14 +33,9 @@ class FeatureValues {
   const double *end() const { return values_ + count_; }
 
  private:
-  void copyFrom(const FeatureValues &other);
-
   double *values_ = nullptr;
   int count_ = 0;
-  bool owned_ = false;
 };
-
-bool operator==(const FeatureValues &values, const std::vector<double> &expected);
 
 // Memory for the large arrays of a graph. Requests of 2 MB and more are
 // aligned to 2 MB and offered to the kernel for huge pages, which saves most

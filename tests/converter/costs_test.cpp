@@ -16,8 +16,8 @@ class Costs : public testing::Test {
     resetConverter();
     graph1.nbNodeFeatures = 2;
     graph2.nbNodeFeatures = 2;
-    pattern = Node{0, {1, 2}};
-    target = Node{0, {4, 6}};
+    pattern = Node{0, FeatureValues(patternValues.data(), 2)};
+    target = Node{0, FeatureValues(targetValues.data(), 2)};
   }
 
   // Binds the two node positions of `system` to its first two node weights.
@@ -28,6 +28,8 @@ class Costs : public testing::Test {
     system->nodeScalar = scalar;
   }
 
+  std::vector<double> patternValues{1, 2};
+  std::vector<double> targetValues{4, 6};
   Node pattern, target;
 };
 

@@ -2,8 +2,10 @@
 // its global state reset between tests, and standard error captured.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "records.h"
 
@@ -40,3 +42,8 @@ void startGraphs();
 
 // A temporary file holding `bytes`, positioned at its start.
 FILE *fileWith(const std::string &bytes);
+
+// A record's feature values compared with the values expected.
+inline bool operator==(const FeatureValues &values, const std::vector<double> &expected) {
+  return std::equal(values.begin(), values.end(), expected.begin(), expected.end());
+}
