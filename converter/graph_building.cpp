@@ -36,7 +36,6 @@ namespace {
 struct Side {
   int Graph::*nbItems;
   int Graph::*nbFeatures;
-  FeatureValues *features;
   FeatureStore Graph::*store;
   std::vector<std::string> OptionalData::*names;
   int OptionalData::*nbNames;
@@ -48,11 +47,27 @@ struct Side {
   const char *tooManyMessage;
 };
 
-void storeFeature(const Side &side, const char *name, double value, int k) {
+constexpr Side kNodeSide{&Graph::nbNodes, &Graph::nbNodeFeatures, &Graph::nodeValues,
+                         &OptionalData::nodeWeightNames, &OptionalData::nbNodeWeights,
+                         &OptionalData::nodeWeightUses, &OptionalData::nodeWeights,
+                         &OptionalData::nodeFeatureWeightRefs, &OptionalData::defaultNodeWeight,
+                         "WARNING: the node feature %s has no specified weight, we use default: %.1f\n",
+                         "Too many features on current node. Program stopped.\n"};
+
+constexpr Side kEdgeSide{&Graph::nbEdges, &Graph::nbEdgeFeatures, &Graph::edgeValues,
+                         &OptionalData::edgeWeightNames, &OptionalData::nbEdgeWeights,
+                         &OptionalData::edgeWeightUses, &OptionalData::edgeWeights,
+                         &OptionalData::edgeFeatureWeightRefs, &OptionalData::defaultEdgeWeight,
+                         "WARNING: the edge feature %s has no specified weight, we use default: %.1f\n",
+                         "Too many features on current edge. Stopping..."};
+
+// `features` is the record being filled; absent when the current graph has
+// no node (edge) yet, in which case the count check stops the run first.
+void storeFeature(const Side &side, FeatureValues *features, const char *name, double value, int k) {
   Graph *g = currentGraph;
   if (g->*side.nbItems == 1) {
     // The graph's first node (edge) fixes the count for the whole graph.
-    FeatureValues &values = *side.features;
+    FeatureValues &values = *features;
     double *start = (g->*side.store).resizeLast(values.data(), values.size(), static_cast<size_t>(k));
     values = FeatureValues(start, k);
     g->*side.nbFeatures = k;
@@ -66,7 +81,7 @@ void storeFeature(const Side &side, const char *name, double value, int k) {
     std::fputs(side.tooManyMessage, stderr);
     endProcess(kStatusRejected);
   }
-  (*side.features)[static_cast<size_t>(k - 1)] = value;
+  (*features)[static_cast<size_t>(k - 1)] = value;
   for (OptionalData *system : weightSystems) {
     int i = searchFirstOccurence(&(system->*side.names), system->*side.nbNames, name);
     double *weight;
@@ -87,26 +102,11 @@ void addFeature(const char *name, double value) {
   int k = currentFeature;
   if (readingNode == 1) {
     // A graph file in the weights form reaches this with no node in the
-    // current graph; the count check below stops it before any store.
-    FeatureValues *features = currentGraph->nbNodes > 0 ? &currentNode->features : nullptr;
-    Side side{&Graph::nbNodes, &Graph::nbNodeFeatures, features, &Graph::nodeValues,
-              &OptionalData::nodeWeightNames, &OptionalData::nbNodeWeights,
-              &OptionalData::nodeWeightUses, &OptionalData::nodeWeights,
-              &OptionalData::nodeFeatureWeightRefs, &OptionalData::defaultNodeWeight,
-              "WARNING: the node feature %s has no specified weight, we use default: %.1f\n",
-              "Too many features on current node. Program stopped.\n"};
-    storeFeature(side, name, value, k);
+    // current graph; the count check stops it before any store.
+    storeFeature(kNodeSide, currentGraph->nbNodes > 0 ? &currentNode->features : nullptr, name, value, k);
   }
-  if (readingEdge == 1) {
-    FeatureValues *features = currentGraph->nbEdges > 0 ? &currentEdge->features : nullptr;
-    Side side{&Graph::nbEdges, &Graph::nbEdgeFeatures, features, &Graph::edgeValues,
-              &OptionalData::edgeWeightNames, &OptionalData::nbEdgeWeights,
-              &OptionalData::edgeWeightUses, &OptionalData::edgeWeights,
-              &OptionalData::edgeFeatureWeightRefs, &OptionalData::defaultEdgeWeight,
-              "WARNING: the edge feature %s has no specified weight, we use default: %.1f\n",
-              "Too many features on current edge. Stopping..."};
-    storeFeature(side, name, value, k);
-  }
+  if (readingEdge == 1)
+    storeFeature(kEdgeSide, currentGraph->nbEdges > 0 ? &currentEdge->features : nullptr, name, value, k);
 }
 
 void finishNode() {
