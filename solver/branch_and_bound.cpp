@@ -84,9 +84,14 @@ bool BranchAndBound::expired() const { return params_.deadline && Clock::now() >
 void BranchAndBound::tick() {
   Clock::time_point now = Clock::now();
   if (params_.deadline && now >= *params_.deadline) stopped_ = true;
-  if (params_.onProgress && now - lastProgress_ >= std::chrono::seconds(1)) {
+  if (params_.onProgress && now - lastProgress_ >= params_.progressInterval) {
     lastProgress_ = now;
-    params_.onProgress(solutionIndex_, searchNodes_, found_ ? limit_ + problem_.constant : kInf);
+    Progress progress;
+    progress.solution = solutionIndex_;
+    progress.searchNodes = searchNodes_;
+    progress.bestCost = found_ ? bestCost_ + problem_.constant : kInf;
+    progress.searchLimit = limit_ + problem_.constant;
+    params_.onProgress(progress);
   }
 }
 
