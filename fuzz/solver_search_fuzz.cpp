@@ -8,6 +8,7 @@
 // Models beyond kMax* are skipped, so that the enumeration stays cheap (and
 // it is left out where parallel edges make it too long); the search also runs
 // under a time limit, and a run that strikes it is only checked, not compared.
+// Every optimal solution must cost exactly the enumeration's optimum.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -56,17 +57,6 @@ double enumerationSize(const kestrel::CostModel &model) {
 }
 constexpr double kMaxEnumeration = 2e6;
 
-// In graph-edit mode the search sums every finite target creation cost too,
-// so its rounding, and what "optimal" can resolve, grows with them.
-double roundingScale(const kestrel::CostModel &model, const kestrel::CheckRules &rules) {
-  double scale = 1;
-  if (rules.mode == kestrel::MatchMode::GraphEdit)
-    for (const std::vector<double> *costs : {&model.target.nodeCost, &model.target.edgeCost})
-      for (double c : *costs)
-        if (std::isfinite(c)) scale += std::fabs(c);
-  return scale;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -95,7 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   params.cut = rules.cut;
   params.deadline = Clock::now() + kTimeLimit;
 
-  const double scale = roundingScale(model, rules);
   const bool compare = enumerationSize(model) <= kMaxEnumeration;
   std::vector<std::vector<int>> earlier;
   const SolveResult result = solve(problem, params, [&](const Solution &sol) {
@@ -108,10 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       failCheck("a solution failed its check");
     }
     if (sol.optimal && compare) {
-      std::optional<double> best = test::bruteForceOptimum(model, reference, rules.cut, earlier);
+      std::optional<test::ExactTotal> best = test::bruteForceOptimum(model, reference, rules.cut, earlier);
       if (!best) failCheck("a solution where enumeration finds no matching");
-      if (!(std::fabs(cost - *best) <= 1e-9 * std::max(scale, std::fabs(*best)))) {
-        std::fprintf(stderr, "fuzz: solution %d costs %.17g, the optimum is %.17g\n", sol.index, cost, *best);
+      std::optional<test::ExactTotal> own = test::definitionCost(model, reference, sol.matching);
+      if (!own) failCheck("a solution that the definition does not cost");
+      // Exactly the optimum, whatever the sizes of the figures.
+      if (!(*own == *best)) {
+        std::fprintf(stderr, "fuzz: solution %d costs %.17g, the optimum is %.17g\n", sol.index, cost,
+                     best->approx());
         failCheck("a solution reported optimal is not");
       }
     }

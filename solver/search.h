@@ -34,7 +34,7 @@ struct SearchParams {
 struct Solution {
   int index = 0;          // 1-based
   bool optimal = true;    // false: the time limit stopped the proof
-  double cost = 0;        // as the search summed it
+  double cost = 0;        // summed exactly, rounded once
   Matching matching;
   std::uint64_t nodes = 0;  // search nodes spent on this solution
 };

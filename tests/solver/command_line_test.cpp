@@ -87,6 +87,34 @@ TEST_F(CommandLine, HugeDeletionCostDoesNotPruneTheOptimum) {
   EXPECT_EQ(r.out, "solution 1\nstatus optimal\ncost 17.000000\nnodes 1 - 0 -\nedges - - - - -\n");
 }
 
+// Graph-edit costs compared through the target's creation costs lose every
+// difference below their rounding: 1e12 creation costs hid distances of
+// 5e-5, and two creation costs of 1e308 overflowed their sum.
+TEST_F(CommandLine, GraphEditIsExactWhateverTheCreationCosts) {
+  auto graph = [](const std::string &costs, int count) {
+    return "Graph {\nnbVertices = " + std::to_string(count) + "\ncreationCost {\n" + costs +
+           "}\nnbEdges = 0 {\n}\ncreationCost {\n}\n}\n";
+  };
+  const std::string big = "\t1000000000000.000000\n\t1000000000000.000000\n";
+  Outcome r = run("-m ged -S 2", graph(big, 2) + graph(big, 2) +
+                                      "VerticesDistances {\n\t0.000050\t0.000000\n\t0.000000\t0.000050\n}\n"
+                                      "EdgesDistances {\n}\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "solution 1\nstatus optimal\ncost 0.000000\nnodes 1 0\nedges\n"
+            "solution 2\nstatus optimal\ncost 0.000100\nnodes 0 1\nedges\n");
+
+  char huge[400];
+  std::snprintf(huge, sizeof huge, "\t%f\n", 1e308);
+  r = run("-m ged", graph("\t1.000000\n", 1) + graph(std::string(huge) + huge, 2) +
+                        "VerticesDistances {\n\t0.500000\t0.250000\n}\nEdgesDistances {\n}\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // Target 1 (0.25) is the cheaper image; the other target's creation cost stays.
+  char expected[500];
+  std::snprintf(expected, sizeof expected, "solution 1\nstatus optimal\ncost %f\nnodes 1\nedges\n", 1e308 + 0.25);
+  EXPECT_EQ(r.out, expected);
+}
+
 TEST_F(CommandLine, ReadsAFileAndSummarises) {
   std::ofstream(dir_ + "/model", std::ios::binary) << kestrel::test::kSmallModel;
   Outcome r = run("-V 1 -m ged -d '" + dir_ + "/model'", "");

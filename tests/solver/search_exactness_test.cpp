@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -17,15 +18,23 @@ struct Config {
   bool graphEdit;
   bool cheapDeletions;
   CutKind cut;
+  bool mixedMagnitudes = false;
 };
 
 std::string name(const testing::TestParamInfo<Config> &info) {
   const Config &c = info.param;
   return std::string(c.directed ? "Directed" : "Undirected") + (c.graphEdit ? "Ged" : "Subgraph") +
-         (c.cheapDeletions ? "Cheap" : "Expensive") + "Cut" + std::to_string(static_cast<int>(c.cut));
+         (c.mixedMagnitudes ? "Mixed" : c.cheapDeletions ? "Cheap" : "Expensive") + "Cut" +
+         std::to_string(static_cast<int>(c.cut));
 }
 
 bool close(double a, double b) { return std::fabs(a - b) <= 1e-6 + 1e-12 * std::fabs(b); }
+
+// The reported cost is the exact cost rounded once; allow a few units in
+// the last place for the reference's own rounding.
+bool sameFigure(double reported, double exact) {
+  return std::fabs(reported - exact) <= 4 * std::numeric_limits<double>::epsilon() * std::fabs(exact);
+}
 
 class Exactness : public testing::TestWithParam<Config> {};
 
@@ -40,6 +49,7 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
   // most pattern nodes must be deleted.
   test::RandomShape shape, crowded{5, 3, 6, 4, true, 0.1};
   shape.cheapDeletions = crowded.cheapDeletions = c.cheapDeletions;
+  shape.mixedMagnitudes = crowded.mixedMagnitudes = c.mixedMagnitudes;
   test::Rules rules{c.directed, c.graphEdit};
   for (int round = 0; round < 400; ++round) {
     CostModel model = test::randomModel(rng, round % 2 ? crowded : shape);
@@ -49,14 +59,16 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
     params.cut = c.cut;
     std::vector<std::vector<int>> earlier;
     SolveResult result = solve(problem, params, [&](const Solution &sol) {
-      std::optional<double> want = test::bruteForceOptimum(model, rules, c.cut, earlier);
+      std::optional<test::ExactTotal> want = test::bruteForceOptimum(model, rules, c.cut, earlier);
       EXPECT_TRUE(want.has_value()) << "solver found solution " << sol.index << " where none exists";
       EXPECT_TRUE(sol.optimal);
-      std::optional<double> own = test::definitionCost(model, rules, sol.matching);
+      std::optional<test::ExactTotal> own = test::definitionCost(model, rules, sol.matching);
       EXPECT_TRUE(own.has_value()) << "solution " << sol.index << " is not a matching";
       if (want && own) {
-        EXPECT_TRUE(close(*own, *want)) << "solution " << sol.index << " costs " << *own << ", optimum " << *want;
-        EXPECT_TRUE(close(sol.cost, *own)) << "claimed " << sol.cost << ", actual " << *own;
+        // Exactly the optimum, whatever the sizes of the figures.
+        EXPECT_TRUE(*own == *want) << "solution " << sol.index << " costs " << own->approx() << ", optimum "
+                                   << want->approx() << " (difference " << own->approx() - want->approx() << ")";
+        EXPECT_TRUE(sameFigure(sol.cost, own->approx())) << "claimed " << sol.cost << ", actual " << own->approx();
       }
       earlier.push_back(sol.matching.nodes);
       return !testing::Test::HasFailure();
@@ -86,6 +98,9 @@ std::vector<Config> allConfigs() {
       for (bool cheap : {true, false})
         for (CutKind cut : {CutKind::SameNodeMap, CutKind::UsedPairs, CutKind::UsedTargets})
           out.push_back({directed, ged, cheap, cut});
+  for (bool ged : {false, true})
+    for (CutKind cut : {CutKind::SameNodeMap, CutKind::UsedPairs, CutKind::UsedTargets})
+      out.push_back({false, ged, true, cut, true});
   return out;
 }
 
