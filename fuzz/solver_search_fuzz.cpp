@@ -4,7 +4,8 @@
 //
 // Input: one byte of options, then the cost-model text.
 //   bit 0: directed; bit 1: graph edit mode; bits 2-3: cut 1, 2, 3
-//   (and 1 again); bits 4-5: one to four solutions.
+//   (and 1 again); bits 4-5: one to four solutions; bits 6-7: no cost cap,
+//   or a cap of 0, 5 or 1e9 + 5.
 // Models beyond kMax* are skipped, so that the enumeration stays cheap (and
 // it is left out where parallel edges make it too long); the search also runs
 // under a time limit, and a run that strikes it is only checked, not compared.
@@ -84,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   params.count = 1 + ((options >> 4) & 3);
   params.cut = rules.cut;
   params.deadline = Clock::now() + kTimeLimit;
+  static constexpr double kCaps[] = {0, 5, 1e9 + 5};
+  if (options >> 6) params.costCap = rules.costCap = kCaps[(options >> 6) - 1];
 
   const bool compare = enumerationSize(model) <= kMaxEnumeration;
   std::vector<std::vector<int>> earlier;
@@ -97,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       failCheck("a solution failed its check");
     }
     if (sol.optimal && compare) {
-      std::optional<test::ExactTotal> best = test::bruteForceOptimum(model, reference, rules.cut, earlier);
+      std::optional<test::ExactTotal> best = test::bruteForceOptimum(model, reference, rules.cut, earlier, params.costCap);
       if (!best) failCheck("a solution where enumeration finds no matching");
       std::optional<test::ExactTotal> own = test::definitionCost(model, reference, sol.matching);
       if (!own) failCheck("a solution that the definition does not cost");
@@ -118,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       if (result.found != params.count) failCheck("stopped short of the count");
       break;
     case StopReason::Exhausted:
-      if (compare && test::bruteForceOptimum(model, reference, rules.cut, earlier))
+      if (compare && test::bruteForceOptimum(model, reference, rules.cut, earlier, params.costCap))
         failCheck("reported no further matching, but enumeration finds one");
       break;
     case StopReason::TimeLimit:

@@ -18,7 +18,8 @@ int otherEnd(const PatternGroup &g, int i) { return g.u == i ? g.v : g.u; }
 // Whether every sum of at most `terms` figures of the search, and of their
 // halves, is exact: all finite figures are whole multiples of 2^low (their
 // lowest set bit), and such sums stay within 53 bits of it.
-bool sumsAreExact(const Problem &p, double terms) {
+bool sumsAreExact(const Problem &p, double terms, double &granule) {
+  granule = 0;
   if (p.figuresRounded) return false;
   int low = INT_MAX;
   double largest = 0;
@@ -39,6 +40,7 @@ bool sumsAreExact(const Problem &p, double terms) {
   scan(p.edgeDel.data(), p.edgeDel.size());
   if (low == INT_MAX) return true;  // all zero
   if (low - 1 < DBL_MIN_EXP - DBL_MANT_DIG) return false;  // halves would leave the range
+  granule = std::ldexp(1.0, low - 1);
   return largest * 4 * terms < std::ldexp(1.0, 52 + low);
 }
 
@@ -92,7 +94,8 @@ Bounds::Bounds(const Problem &problem, const PartialMatching &state, TargetMarks
   // Each amount the search adds is a sum of the node's figure and at most
   // its edges' figures; a bound sums one amount per pattern node.
   const double terms = 2.0 * (n1 + p.e1) + 16;
-  if (!sumsAreExact(p, terms)) {
+  if (!sumsAreExact(p, terms, granule_)) {
+    granule_ = 0;
     relativeError_ = 2 * terms * (DBL_EPSILON / 2);
     absoluteError_ = 4 * terms * DBL_TRUE_MIN;
   }
@@ -128,6 +131,13 @@ void Bounds::startRound(const Cuts &cuts) {
       if (placementEstimate(i, j) < kInf && cuts.allows(i, j)) d = std::min(d, p.sub(i, j) + loopCost(i, j));
     cheapestNodeCost_[i] = d;
   }
+}
+
+double Bounds::limitAbove(double value) const {
+  if (!std::isfinite(value)) return value;
+  if (relativeError_ == 0 && granule_ > 0 && std::fabs(value) < std::ldexp(granule_, 50))
+    return (std::floor(value / granule_) + 1) * granule_;  // the next multiple up, exactly
+  return std::nextafter(value + 2 * relativeError_ * std::fabs(value) + absoluteError_, HUGE_VAL);
 }
 
 double Bounds::rootBound() const {

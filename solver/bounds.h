@@ -80,6 +80,9 @@ class Bounds {
   double sumError(double magnitude) const {
     return relativeError_ * (magnitude + 4 * negativeTotal_) + absoluteError_;
   }
+  // A limit below which every sum of the search at most `value` lies, also
+  // after the search takes amounts off it.
+  double limitAbove(double value) const;
   // Whether a key computed in floating point may lie below `limit`.
   bool mayBeBelow(double key, double limit) const { return key - relativeError_ * std::fabs(key) < limit; }
 
@@ -107,6 +110,7 @@ class Bounds {
   // of one power of two, and small enough).
   double relativeError_ = 0;  // of a sum of the search, per unit of magnitude
   double absoluteError_ = 0;  // of figures near the bottom of the double range
+  double granule_ = 0;        // where sums are exact, all are multiples of it
   double negativeTotal_ = 0;  // the negative parts any pattern node's choices can hold
   // Per round (what the cuts allow):
   std::vector<double> cheapestPlacement_;  // with nothing placed

@@ -28,6 +28,8 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
   frontier_.placement.assign(n1, kInf);
   frontier_.deletion.assign(n1, kInf);
   branches_.resize(n1 + 1);
+  // Matchings that cost exactly the cap are allowed: the limit lies above.
+  if (params.costCap) capLimit_ = bounds_.limitAbove(exact_.searchScaleAbove(*params.costCap));
   for (std::size_t gi = 0; gi < problem.groups.size(); ++gi)
     if (problem.groups[gi].edges.size() > 1 || problem.mustCoverEdgeCount > 0)
       assignedGroups_.push_back(static_cast<int>(gi));
@@ -38,7 +40,8 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index) {
   solutionIndex_ = index;
   searchNodes_ = 0;
   found_ = false;
-  bestCost_ = incumbentLimit_ = bandLimit_ = limit_ = incumbentUpper_ = kInf;
+  bestCost_ = bandLimit_ = incumbentUpper_ = kInf;
+  incumbentLimit_ = limit_ = capLimit_;
   stopped_ = false;
   bounds_.startRound(cuts);
   lastProgress_ = Clock::now();
@@ -116,7 +119,9 @@ void BranchAndBound::reachLeaf() {
     chooseGroupEdgesExactly(problem_, g, x, y, groupChoice_);
     for (std::size_t r = 0; r < g.edges.size(); ++r) candidate_.edges[g.edges[r]] = groupChoice_[r];
   }
-  if (found_ && exact_.compare(candidate_, best_) >= 0) return;
+  if (found_ ? exact_.compare(candidate_, best_) >= 0
+             : params_.costCap && exact_.compareWith(candidate_, *params_.costCap) > 0)
+    return;
   const double cost = exact_.cost(candidate_);
   if (!std::isfinite(cost)) return;  // beyond the range of costs that can be reported
   best_ = candidate_;
@@ -146,7 +151,8 @@ void BranchAndBound::descend(int depth) {
   const double base = state_.cost + unplacedBound;
   // Everything below is compared with the limit widened by the rounding of
   // this node's sums, so that only what surely cannot come below is pruned.
-  const double error = bounds_.sumError(state_.costMagnitude + frontier_.magnitude);
+  const double error =
+      bounds_.sumError(state_.costMagnitude + frontier_.magnitude + (std::isinf(limit_) ? 0.0 : std::fabs(limit_)));
   if (!(base < limit_ + error)) return;
   if (!bounds_.placementsFit(frontier_, limit_ + error)) return;
 

@@ -55,7 +55,8 @@ class BranchAndBound {
   bool found_ = false;
   Matching best_, candidate_;
   double bestCost_ = HUGE_VAL;        // of the best matching found, exact; +inf before
-  double incumbentLimit_ = HUGE_VAL;  // below which a matching may beat it
+  double capLimit_ = HUGE_VAL;        // a matching within the cost cap sums to less
+  double incumbentLimit_ = HUGE_VAL;  // below which a matching may beat it (or the cap)
   double bandLimit_ = HUGE_VAL;       // of the widening limits, while one is searched
   double limit_ = HUGE_VAL;           // the lower of the two: what is looked for
   double incumbentUpper_ = HUGE_VAL;  // the incumbent's summed cost plus its rounding

@@ -113,6 +113,25 @@ double ExactCosts::cost(const Matching &m) const {
   return infinite ? HUGE_VAL : sum.value();
 }
 
+int ExactCosts::compareWith(const Matching &m, double value) const {
+  ExactSum sum;
+  forEachTerm(m, [&](double t) { sum.add(t); });
+  sum.subtract(value);
+  return sum.sign();
+}
+
+double ExactCosts::searchScaleAbove(double value) const {
+  const int scale = problem_.costScale;
+  ExactSum sum;
+  sum.add(std::ldexp(value, -scale));
+  if (problem_.mode == MatchMode::GraphEdit)
+    for (const std::vector<double> *costs : {&model_.target.nodeCost, &model_.target.edgeCost})
+      for (double c : *costs)
+        if (std::isfinite(c)) sum.subtract(std::ldexp(c, -scale));
+  const double v = sum.value();
+  return v + 4 * (DBL_EPSILON / 2) * std::fabs(v) + 4 * DBL_TRUE_MIN;
+}
+
 double ExactCosts::magnitude(const Matching &m) const {
   double total = 0;
   forEachTerm(m, [&](double t) { total += std::fabs(t); });

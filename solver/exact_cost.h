@@ -49,6 +49,12 @@ class ExactCosts {
   // Sum of the magnitudes of the matching's cost terms (its own scale of
   // rounding).
   double magnitude(const Matching &m) const;
+  // -1, 0 or 1 as the exact cost of m is below, equal to or above `value`.
+  int compareWith(const Matching &m, double value) const;
+  // At least what a matching costing `value` comes to in the search's sums
+  // (which leave out the target's creation costs in graph-edit mode and may
+  // be scaled), and as little more as rounding allows.
+  double searchScaleAbove(double value) const;
   // -1, 0 or 1 as cost(a) is below, equal to or above cost(b), exactly.
   // Both must have finite terms.
   int compare(const Matching &a, const Matching &b);

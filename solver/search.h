@@ -26,6 +26,7 @@ struct SearchParams {
   int count = 1;                          // solutions wanted
   CutKind cut = CutKind::SameNodeMap;     // what each solution forbids later
   std::optional<Clock::time_point> deadline;
+  std::optional<double> costCap;          // no matching costing more is looked for
   // Called about once every progressInterval while a search runs.
   std::function<void(const Progress &)> onProgress;
   Clock::duration progressInterval = std::chrono::seconds(1);
@@ -41,7 +42,7 @@ struct Solution {
 
 enum class StopReason {
   CountReached,  // all solutions asked for were found
-  Exhausted,     // no further matching exists under the cuts
+  Exhausted,     // no further matching exists under the cuts (and within the cap)
   TimeLimit,     // the deadline struck (the last solution, if any, is not proven)
   Declined,      // the callback asked to stop
 };

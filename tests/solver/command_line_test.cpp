@@ -115,6 +115,24 @@ TEST_F(CommandLine, GraphEditIsExactWhateverTheCreationCosts) {
   EXPECT_EQ(r.out, expected);
 }
 
+// With a cost cap, the solutions above it are never reported and the run
+// says why it stopped.
+TEST_F(CommandLine, CostCapStopsAtTheFirstMatchingAboveIt) {
+  Outcome r = run("-S 5 -T 1000000003", kestrel::test::kSmallModel);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "solution 1\nstatus optimal\ncost 1000000000.000000\nnodes 0 2\nedges 0 -\n"
+            "solution 2\nstatus optimal\ncost 1000000002.736068\nnodes 1 2\nedges 1 -\n");
+  EXPECT_NE(r.err.find("no further matching costs at most 1000000003.000000 after 2 solutions"), std::string::npos)
+      << r.err;
+  Outcome none = run("-T 999999999.5", kestrel::test::kSmallModel);
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, "");
+  EXPECT_NE(none.err.find("no matching costs at most 999999999.500000"), std::string::npos) << none.err;
+  // A cap exactly at the optimum keeps it.
+  EXPECT_EQ(run("-T 1e9", kestrel::test::kSmallModel).out.rfind("solution 1\n", 0), 0u);
+}
+
 TEST_F(CommandLine, ReadsAFileAndSummarises) {
   std::ofstream(dir_ + "/model", std::ios::binary) << kestrel::test::kSmallModel;
   Outcome r = run("-V 1 -m ged -d '" + dir_ + "/model'", "");
@@ -168,7 +186,7 @@ TEST_F(CommandLine, MalformedModelIsStatusOne) {
 }
 
 TEST_F(CommandLine, BadCommandLineIsStatusTwoWithUsage) {
-  for (const char *args : {"-C 4", "-S 0", "-V x", "-m exact", "-q", "a b", "-t"}) {
+  for (const char *args : {"-C 4", "-S 0", "-V x", "-m exact", "-q", "a b", "-t", "-T x"}) {
     Outcome r = run(args, kestrel::test::kSmallModel);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(r.out, "") << args;

@@ -41,7 +41,8 @@ class Exactness : public testing::TestWithParam<Config> {};
 // Solution k must cost what the enumeration finds under the cuts of the
 // solver's own solutions 1..k-1 (ties may make solvers pick different
 // solutions, so the reference follows the solver's picks), and the run must
-// stop exactly when the enumeration finds nothing more.
+// stop exactly when the enumeration finds nothing more. Every third round
+// caps the cost near the optimum (below it, at it, or above).
 TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
   const Config c = GetParam();
   std::mt19937 rng(1234 + 17 * c.directed + 31 * c.graphEdit + 7 * c.cheapDeletions + static_cast<int>(c.cut));
@@ -57,9 +58,14 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
     SearchParams params;
     params.count = 4;
     params.cut = c.cut;
+    if (round % 3 == 2) {
+      std::optional<test::ExactTotal> best = test::bruteForceOptimum(model, rules, c.cut, {});
+      static constexpr double kOffsets[] = {-1, 0, 0.5, 2, 6};
+      params.costCap = (best ? best->approx() : 0.0) + kOffsets[round % 5];
+    }
     std::vector<std::vector<int>> earlier;
     SolveResult result = solve(problem, params, [&](const Solution &sol) {
-      std::optional<test::ExactTotal> want = test::bruteForceOptimum(model, rules, c.cut, earlier);
+      std::optional<test::ExactTotal> want = test::bruteForceOptimum(model, rules, c.cut, earlier, params.costCap);
       EXPECT_TRUE(want.has_value()) << "solver found solution " << sol.index << " where none exists";
       EXPECT_TRUE(sol.optimal);
       std::optional<test::ExactTotal> own = test::definitionCost(model, rules, sol.matching);
@@ -74,11 +80,12 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
       return !testing::Test::HasFailure();
     });
     if (testing::Test::HasFailure()) {
-      ADD_FAILURE() << "round " << round << ", instance:\n" << test::modelText(model);
+      ADD_FAILURE() << "round " << round << (params.costCap ? ", capped" : "") << ", instance:\n"
+                    << test::modelText(model);
       return;
     }
     if (result.reason == StopReason::Exhausted) {
-      EXPECT_FALSE(test::bruteForceOptimum(model, rules, c.cut, earlier).has_value())
+      EXPECT_FALSE(test::bruteForceOptimum(model, rules, c.cut, earlier, params.costCap).has_value())
           << "solver stopped after " << result.found << " solutions, but another exists";
     } else {
       EXPECT_EQ(result.reason, StopReason::CountReached);
