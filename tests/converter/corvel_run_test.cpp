@@ -239,3 +239,38 @@ TEST(CorvelMemory, ExhaustionEndsWithAMessageAndNoModel) {
 }
 
 }  // namespace
+
+#ifdef KESTREL_PATH
+namespace {
+
+// Graphs whose identifiers are not their positions, matched by the solver
+// against the same graph: a path written centre first against the same path
+// numbered in order, and a graph numbered from 10 against itself. Each match
+// costs nothing and maps every node onto its counterpart (by position).
+TEST(CorvelIdentifiers, GraphsMatchThemselvesThroughTheSolver) {
+  struct Case {
+    const char *pattern;
+    const char *target;
+    const char *nodes;
+    const char *edges;
+  };
+  for (const Case &c : {Case{"graphs/ids_permuted.gml", "graphs/ids_path_plain.gml", "nodes 1 0 2\n", "edges 0 1\n"},
+                        Case{"graphs/ids_from_ten.gml", "graphs/ids_from_ten.gml", "nodes 0 1 2 3\n",
+                             "edges 0 1 2\n"}}) {
+    char model[] = "/tmp/corvel-model-XXXXXX";
+    int fd = mkstemp(model);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    RunResult convert = runCorvel({c.pattern, c.target}, FIXTURE_DIR, model);
+    ASSERT_EQ(convert.status, 0) << convert.err;
+    RunResult solve = runProgram(KESTREL_PATH, {}, FIXTURE_DIR, nullptr, 0, model);
+    EXPECT_EQ(solve.status, 0) << solve.err;
+    EXPECT_NE(solve.out.find("status optimal\ncost 0.000000\n"), std::string::npos) << c.pattern << ":\n" << solve.out;
+    EXPECT_NE(solve.out.find(c.nodes), std::string::npos) << c.pattern << ":\n" << solve.out;
+    EXPECT_NE(solve.out.find(c.edges), std::string::npos) << c.pattern << ":\n" << solve.out;
+    unlink(model);
+  }
+}
+
+}  // namespace
+#endif
