@@ -62,7 +62,8 @@ void ReaderContext::registerSystem(OptionalData *system) {
 }
 
 void ReaderContext::beginFile(FILE *file, std::string_view name) {
-  if (file == nullptr) throw ConversionError(kStatusRejected, "ERROR: could not open data file: " + std::string(name) + "\n");
+  if (file == nullptr)
+    throw ConversionError(kStatusRejected, "ERROR: could not open data file: " + std::string(name) + "\n");
   if (scanner == nullptr) scanner = createScanner(this);
   fileName.assign(name);
   consumed = 0;

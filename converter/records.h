@@ -50,7 +50,9 @@ struct RecordAllocator {
   T *allocate(std::size_t n) { return static_cast<T *>(allocateLarge(n * sizeof(T))); }
   void deallocate(T *p, std::size_t n) { releaseLarge(p, n * sizeof(T)); }
   template <typename U>
-  bool operator==(const RecordAllocator<U> &) const { return true; }
+  bool operator==(const RecordAllocator<U> &) const {
+    return true;
+  }
 };
 
 // Where the feature values of one graph's nodes (or edges) are kept: blocks

@@ -117,17 +117,16 @@ TEST(Reader, ReportsEveryTokenWithItsOffset) {
   reader.readGraph(InputFile{file, "g"});
   std::fclose(file);
   EXPECT_EQ(seen, (std::vector<std::string>{"GRAPH@0+5'graph'", "OPEN_BRACKET@6+1'['", "DIRECTED@9+10'directed 0'",
-                                            "NODE@21+4'node'", "OPEN_BRACKET@26+1'['", "ID@28+2'id'",
-                                            "INTEGER@31+1'7'", "NAME@33+3'x_1'", "REAL@37+3'2.5'",
-                                            "CLOSE_BRACKET@41+1']'", "CLOSE_BRACKET@43+1']'",
-                                            "END_OF_INPUT@45+0''"}));
+                                            "NODE@21+4'node'", "OPEN_BRACKET@26+1'['", "ID@28+2'id'", "INTEGER@31+1'7'",
+                                            "NAME@33+3'x_1'", "REAL@37+3'2.5'", "CLOSE_BRACKET@41+1']'",
+                                            "CLOSE_BRACKET@43+1']'", "END_OF_INPUT@45+0''"}));
 }
 
 struct ErrorCase {
   const char *text;
   int status;
   long long offset;
-  const char *found;                   // "" when the grammar does not say
+  const char *found;  // "" when the grammar does not say
   std::vector<std::string> expected;
 };
 
