@@ -91,8 +91,15 @@ TEST(Reader, KeepsFeatureNamesByPositionAndEdgeEndsAsPositions) {
   EXPECT_EQ(graph.nodeFeatureNames, (std::vector<std::string>{"w", "h"}));
   EXPECT_EQ(graph.edgeFeatureNames, (std::vector<std::string>{"len"}));
   ASSERT_EQ(graph.edges.size(), 2u);
-  EXPECT_EQ(graph.edges[0].sourcePosition, 2);
-  EXPECT_EQ(graph.edges[0].targetPosition, 0);
+  EXPECT_EQ(graph.sourcePosition(0), 2);
+  EXPECT_EQ(graph.targetPosition(0), 0);
+
+  FILE *renumbered = fileWith("graph [ directed 0 node [ id 5 ] node [ id -3 ] edge [ source -3 target 5 ] ]");
+  Graph other = reader.readGraph(InputFile{renumbered, "r"});
+  std::fclose(renumbered);
+  EXPECT_EQ(other.edges[0].source, -3);  // as written
+  EXPECT_EQ(other.sourcePosition(0), 1);
+  EXPECT_EQ(other.targetPosition(0), 0);
 }
 
 TEST(Reader, ReadsAWeightsFileAlone) {
