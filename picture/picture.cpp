@@ -94,7 +94,44 @@ struct Image {
   std::vector<std::size_t> unusedEdges;  // target edges between image nodes that no pattern edge uses
   std::vector<std::size_t> labelledNodes;  // image nodes whose label this solution draws
   Box outline;                             // in pixels
+  std::string labelText;                   // rank and cost, above the outline
+  Box label;
 };
+
+std::string occurrenceText(const Solution &s) { return "#" + std::to_string(s.rank) + " \u00b7 " + s.costText; }
+
+// Each outline's label goes just above it, moved up (then right) until it
+// meets neither another outline nor a label placed before (best solution
+// first) nor the title and legend; where no such place is near, only those
+// are avoided.
+void placeLabels(std::vector<Image> &images, const std::vector<const Solution *> &solutions, double headerBottom) {
+  const double far = std::numeric_limits<double>::max();
+  std::vector<Box> taken{{-far, -far, far, headerBottom}};  // the title and legend
+  for (std::size_t k = 0; k < images.size(); ++k) {
+    Image &image = images[k];
+    if (image.outline.empty()) continue;
+    image.labelText = occurrenceText(*solutions[k]);
+    const double w = textWidth(image.labelText, 11);
+    auto at = [&](int up, int right) {
+      double x = image.outline.minX + right * (w + 8), bottom = image.outline.minY - 3 - up * 14.0;
+      return Box{x, bottom - 13, x + w, bottom};
+    };
+    auto clearOf = [&](const Box &place, bool outlinesToo) {
+      for (const Box &b : taken)
+        if (b.meets(place)) return false;
+      for (std::size_t j = 0; outlinesToo && j < images.size(); ++j)
+        if (j != k && images[j].outline.meets(place)) return false;
+      return true;
+    };
+    bool placed = false;
+    for (int right = 0; right < 3 && !placed; ++right)
+      for (int up = 0; up < 6 && !placed; ++up)
+        if (clearOf(at(up, right), true)) image.label = at(up, right), placed = true;
+    for (int right = 0; !placed; ++right)
+      if (clearOf(at(0, right), false) || right == 64) image.label = at(0, right), placed = true;
+    taken.push_back(image.label);
+  }
+}
 
 std::vector<Image> imagesOf(const Drawing &d, const Frame &frame) {
   std::vector<int> nodeLayers(d.target.nodeCount, 0), edgeLayers(d.target.edges.size(), 0);
@@ -132,6 +169,7 @@ std::vector<Image> imagesOf(const Drawing &d, const Frame &frame) {
     bases.push_back(base);
     images.push_back(std::move(image));
   }
+  placeLabels(images, d.solutions, frame.top - kTargetPad);
   return images;
 }
 
@@ -146,9 +184,9 @@ std::string nodeList(const Solution &s, const std::vector<std::string> &labels) 
 }
 
 std::string legendText(const Solution &s, const std::vector<std::string> &targetLabels) {
-  std::string text = "solution " + std::to_string(s.rank) + "   cost " + s.costText;
+  std::string text = "solution " + std::to_string(s.rank) + " \u00b7 cost " + s.costText;
   if (!s.optimal) text += " (not proven optimal)";
-  return text + "   nodes" + nodeList(s, targetLabels);
+  return text + " \u00b7 target nodes" + nodeList(s, targetLabels);
 }
 
 class Writer {
@@ -176,6 +214,7 @@ class Writer {
     std::vector<Image> images = imagesOf(d_, target_);
     // Worst first, so that the best solution ends on top.
     for (std::size_t k = images.size(); k-- > 0;) writeImage(svg, k, images[k]);
+    for (const Image &image : images) width_ = std::max(width_, image.label.maxX);
     height_ = std::max(height_, target_.top + target_.height() + kTargetPad);
     width_ = std::max(width_, target_.left + target_.width() + kTargetPad);
 
@@ -281,23 +320,8 @@ class Writer {
           addText(group, "label", p.x + 5, p.y - 5, d_.targetLabels[t], {10, c, true});
       setInteger(label, "data-node", static_cast<long long>(t));
     }
-    if (!image.outline.empty()) writeOccurrenceLabel(group, s, c, image.outline);
-  }
-
-  // "1 · cost" above the outline's top left corner, moved right past labels
-  // already placed.
-  void writeOccurrenceLabel(pugi::xml_node group, const Solution &s, const char *c, const Box &outline) {
-    std::string text = "#" + std::to_string(s.rank) + "  " + s.costText;
-    double w = textWidth(text, 11);
-    Box place{outline.minX, outline.minY - 16, outline.minX + w, outline.minY - 3};
-    for (int tries = 0; tries < 64; ++tries) {
-      bool clear = std::none_of(labelBoxes_.begin(), labelBoxes_.end(), [&](const Box &b) { return b.meets(place); });
-      if (clear) break;
-      place.minX += w + 8, place.maxX += w + 8;
-    }
-    labelBoxes_.push_back(place);
-    addText(group, "solution-label", place.minX, place.maxY - 2, text, {11, c, true});
-    width_ = std::max(width_, place.maxX);
+    if (!image.outline.empty())
+      addText(group, "solution-label", image.label.minX, image.label.maxY - 2, image.labelText, {11, c, true});
   }
 
   // The pattern as solution k matched it, below `top` in the column at `left`.
@@ -355,7 +379,6 @@ class Writer {
   const Drawing &d_;
   pugi::xml_document document_;
   Frame target_;
-  std::vector<Box> labelBoxes_;
   double width_ = 0, height_ = 0;
 };
 

@@ -122,15 +122,15 @@ TEST(Picture, LabelsRanksCostsAndEveryTargetNodeOnce) {
   const char *costs[] = {"5.000000", "7.250000", "1000000012.500000"};
   for (int rank = 1; rank <= 3; ++rank) {
     std::string label = groupOf(doc, "solution", rank).find_child_by_attribute("class", "solution-label").text().get();
-    EXPECT_EQ(label, "#" + std::to_string(rank) + "  " + costs[rank - 1]);
+    EXPECT_EQ(label, "#" + std::to_string(rank) + " \u00b7 " + costs[rank - 1]);
     pugi::xml_node entry = doc.select_node(("/svg/g[@class='legend']/g[@data-rank='" + std::to_string(rank) + "']").c_str()).node();
     std::string legend = entry.find_child_by_attribute("class", "legend-text").text().get();
-    EXPECT_NE(legend.find("solution " + std::to_string(rank) + "   cost " + costs[rank - 1]), std::string::npos) << legend;
+    EXPECT_NE(legend.find("solution " + std::to_string(rank) + " \u00b7 cost " + costs[rank - 1]), std::string::npos) << legend;
     EXPECT_EQ(entry.find_child_by_attribute("class", "swatch").attribute("fill").value(),
               std::string(picture::solutionColour(static_cast<std::size_t>(rank - 1))));
   }
   std::string third = doc.select_node("/svg/g[@class='legend']/g[@data-rank='3']/text").node().text().get();
-  EXPECT_EQ(third, "solution 3   cost 1000000012.500000 (not proven optimal)   nodes 3 0 -");
+  EXPECT_EQ(third, "solution 3 \u00b7 cost 1000000012.500000 (not proven optimal) \u00b7 target nodes 3 0 -");
 
   // Each target node's label appears once: in grey when unmatched, else in
   // the colour of the best solution that matched it.
@@ -208,9 +208,13 @@ TEST(Picture, SharedElementsStayVisibleUnderTheBetterSolution) {
   EXPECT_GT(radius(next), radius(best));
   EXPECT_GT(width(next), width(best));
   // Their labels do not overlap.
-  double bestX = best.find_child_by_attribute("class", "solution-label").attribute("x").as_double();
-  double nextX = next.find_child_by_attribute("class", "solution-label").attribute("x").as_double();
-  EXPECT_GT(std::abs(bestX - nextX), picture::textWidth("#1  1.0", 11));
+  auto corner = [](pugi::xml_node g) {
+    pugi::xml_node label = g.find_child_by_attribute("class", "solution-label");
+    return std::pair{label.attribute("x").as_double(), label.attribute("y").as_double()};
+  };
+  auto [bestX, bestY] = corner(best);
+  auto [nextX, nextY] = corner(next);
+  EXPECT_TRUE(std::abs(bestX - nextX) > picture::textWidth("#1 \u00b7 1.0", 11) || std::abs(bestY - nextY) >= 13);
 }
 
 TEST(Picture, DegenerateGraphsGiveValidPictures) {
