@@ -8,9 +8,14 @@
 namespace picture {
 namespace {
 
-struct ContextCloser {
-  void operator()(GVC_t *context) const { gvFreeContext(context); }
-};
+// One Graphviz context for the whole process: each context reads Graphviz's
+// plugin configuration anew (and this version keeps a copy of it that is never
+// released), so the context is made once and kept.
+GVC_t *context() {
+  static GVC_t *const shared = gvContext();
+  return shared;
+}
+
 struct GraphCloser {
   void operator()(Agraph_t *graph) const { agclose(graph); }
 };
@@ -21,13 +26,19 @@ std::vector<Point> graphvizLayout(const Graph &graph) {
   std::vector<Point> points(graph.nodeCount);
   if (graph.nodeCount == 0) return points;
 
-  std::unique_ptr<GVC_t, ContextCloser> context(gvContext());
-  if (!context) throw LayoutError("Graphviz could not be started");
+  GVC_t *gvc = context();
+  if (!gvc) throw LayoutError("Graphviz could not be started");
   char name[] = "g";
   std::unique_ptr<Agraph_t, GraphCloser> g(agopen(name, Agundirected, nullptr));
   if (!g) throw LayoutError("Graphviz could not create a graph");
-  // neato's default start is a fixed seed: the same graph gets the same layout.
-  agattr(g.get(), AGRAPH, const_cast<char *>("start"), const_cast<char *>("1"));
+  auto set = [&](int kind, const char *name, const char *value) {
+    agattr(g.get(), kind, const_cast<char *>(name), const_cast<char *>(value));
+  };
+  set(AGRAPH, "start", "1");  // a fixed seed: the same graph gets the same layout
+  // Nodes as points without text: there is no label to measure, which keeps
+  // Graphviz's text layout plugin (fonts, and their caches) out of it.
+  set(AGNODE, "shape", "point");
+  set(AGNODE, "label", "");
 
   std::vector<Agnode_t *> nodes(graph.nodeCount);
   for (std::size_t i = 0; i < graph.nodeCount; ++i) {
@@ -37,10 +48,10 @@ std::vector<Point> graphvizLayout(const Graph &graph) {
   for (auto [source, target] : graph.edges)
     agedge(g.get(), nodes[static_cast<std::size_t>(source)], nodes[static_cast<std::size_t>(target)], nullptr, 1);
 
-  if (gvLayout(context.get(), g.get(), "neato") != 0)
+  if (gvLayout(gvc, g.get(), "neato") != 0)
     throw LayoutError("Graphviz could not lay out the graph (is its neato layout plugin installed?)");
   for (std::size_t i = 0; i < graph.nodeCount; ++i) points[i] = {ND_coord(nodes[i]).x, ND_coord(nodes[i]).y};
-  gvFreeLayout(context.get(), g.get());
+  gvFreeLayout(gvc, g.get());
   return points;
 }
 
