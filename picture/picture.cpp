@@ -98,7 +98,12 @@ struct Image {
   Box label;
 };
 
-std::string occurrenceText(const Solution &s) { return "#" + std::to_string(s.rank) + " \u00b7 " + s.costText; }
+std::string occurrenceText(const Solution &s) {
+  std::string text = "#";
+  text += std::to_string(s.rank);
+  text += " \u00b7 ";
+  return text + s.costText;
+}
 
 // Each outline's label goes just above it, moved up (then right) until it
 // meets neither another outline nor a label placed before (best solution
