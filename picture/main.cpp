@@ -87,7 +87,7 @@ void run(const Options &o) {
   Placement placement = placeNodes(pattern, o.patternFile, target, o.targetFile, o.placement);
 
   Drawing drawing{pattern, target, placement, patternLabels, targetLabels,
-                  baseName(o.patternFile) + " in " + baseName(o.targetFile), placementNote(o, placement), {}, 0};
+                  "where " + baseName(o.patternFile) + " was found in " + baseName(o.targetFile), placementNote(o, placement), {}, 0};
   std::vector<std::pair<std::string, std::string>> pictures;
   if (o.each) {
     for (std::size_t k = 0; k < chosen.size(); ++k) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <sstream>
 
 #include <pugixml.hpp>
 
@@ -194,6 +193,12 @@ std::string legendText(const Solution &s, const std::vector<std::string> &target
   return text + " \u00b7 target nodes" + nodeList(s, targetLabels);
 }
 
+// pugixml's output collected in one string, without a stream's extra copy.
+struct StringWriter : pugi::xml_writer {
+  std::string text;
+  void write(const void *data, std::size_t size) override { text.append(static_cast<const char *>(data), size); }
+};
+
 class Writer {
  public:
   explicit Writer(const Drawing &d) : d_(d) {}
@@ -235,9 +240,9 @@ class Writer {
     background.attribute("width").set_value(svgNumber(width_).c_str());
     background.attribute("height").set_value(svgNumber(height_).c_str());
 
-    std::ostringstream out;
+    StringWriter out;
     document_.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    return out.str();
+    return std::move(out.text);
   }
 
  private:

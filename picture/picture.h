@@ -26,7 +26,7 @@ struct Drawing {
   const Placement &placement;
   const std::vector<std::string> &patternLabels;  // one per node
   const std::vector<std::string> &targetLabels;
-  std::string title;                     // first line, e.g. "pattern.gml in target.gml"
+  std::string title;                     // first line, e.g. "where p.gml was found in t.gml"
   std::string note;                      // second line, e.g. how the nodes were placed
   std::vector<const Solution *> solutions;  // checked against the graphs, best first
   std::size_t firstColour = 0;              // palette index of solutions[0]
