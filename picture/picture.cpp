@@ -70,12 +70,12 @@ void setColourData(pugi::xml_node group, const Solution &solution, const char *c
 }
 
 // An edge from a to b, or a small loop above a when both ends are one node.
+// A null colour leaves the stroke to the group.
 pugi::xml_node addEdge(pugi::xml_node parent, const char *className, Point a, Point b, const char *colour,
                        double width) {
   if (a.x == b.x && a.y == b.y) {
     double r = 5 + width;
-    pugi::xml_node loop = addCircle(parent, className, a.x, a.y - r, r, "none", colour, width);
-    return loop;
+    return addCircle(parent, className, a.x, a.y - r, r, colour != nullptr ? "none" : nullptr, colour, width);
   }
   return addLine(parent, className, a.x, a.y, b.x, b.y, colour, width);
 }
@@ -263,28 +263,36 @@ class Writer {
     return y + 8;
   }
 
+  // The target in grey, its style on three groups (edges, nodes, labels),
+  // which keeps a large target's picture small.
   void writeTarget(pugi::xml_node svg) {
     pugi::xml_node group = addGroup(svg, "target");
     const auto &at = d_.placement.target;
+    const double edgeWidth = 1.3;
+    pugi::xml_node edges = addStrokeGroup(group, "edges", kTargetEdgeColour, edgeWidth);
     for (std::size_t t = 0; t < d_.target.edges.size(); ++t) {
       auto [a, b] = d_.target.edges[t];
-      pugi::xml_node edge = addEdge(group, "edge", target_.at(at[static_cast<std::size_t>(a)]),
-                                    target_.at(at[static_cast<std::size_t>(b)]), kTargetEdgeColour, 1.3);
+      pugi::xml_node edge = addEdge(edges, "edge", target_.at(at[static_cast<std::size_t>(a)]),
+                                    target_.at(at[static_cast<std::size_t>(b)]), nullptr, edgeWidth);
       setInteger(edge, "data-edge", static_cast<long long>(t));
+    }
+    pugi::xml_node nodes = addGroup(group, "nodes");
+    nodes.append_attribute("fill") = kTargetNodeColour;
+    for (std::size_t i = 0; i < d_.target.nodeCount; ++i) {
+      Point p = target_.at(at[i]);
+      pugi::xml_node node = addCircle(nodes, "node", p.x, p.y, kNodeRadius, nullptr, nullptr, 0);
+      setInteger(node, "data-node", static_cast<long long>(i));
     }
     std::vector<bool> matched(d_.target.nodeCount, false);
     for (const Solution *s : d_.solutions)
       for (int t : s->nodes)
         if (t >= 0) matched[static_cast<std::size_t>(t)] = true;
-    for (std::size_t i = 0; i < d_.target.nodeCount; ++i) {
-      Point p = target_.at(at[i]);
-      pugi::xml_node node = addCircle(group, "node", p.x, p.y, kNodeRadius, kTargetNodeColour, "none", 0);
-      setInteger(node, "data-node", static_cast<long long>(i));
-    }
+    pugi::xml_node labels = addGroup(group, "labels");
+    setTextStyle(labels, {8, kLabelColour});
     for (std::size_t i = 0; i < d_.target.nodeCount; ++i) {
       if (matched[i]) continue;  // the solution drawn on top labels it
       Point p = target_.at(at[i]);
-      pugi::xml_node label = addText(group, "label", p.x + 3.5, p.y - 3.5, d_.targetLabels[i], {8, kLabelColour});
+      pugi::xml_node label = addText(labels, "label", p.x + 3.5, p.y - 3.5, d_.targetLabels[i], kGroupStyle);
       setInteger(label, "data-node", static_cast<long long>(i));
     }
   }

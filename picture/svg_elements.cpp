@@ -25,6 +25,28 @@ pugi::xml_node addGroup(pugi::xml_node parent, const char *className) {
   return group;
 }
 
+pugi::xml_node addStrokeGroup(pugi::xml_node parent, const char *className, const char *colour, double width) {
+  pugi::xml_node group = addGroup(parent, className);
+  group.append_attribute("fill") = "none";
+  group.append_attribute("stroke") = colour;
+  setNumber(group, "stroke-width", width);
+  group.append_attribute("stroke-linecap") = "round";
+  return group;
+}
+
+void setTextStyle(pugi::xml_node node, const TextStyle &style) {
+  setNumber(node, "font-size", style.size);
+  node.append_attribute("fill") = style.colour;
+  if (style.bold) node.append_attribute("font-weight") = "bold";
+  if (style.anchor != std::string_view("start")) node.append_attribute("text-anchor") = style.anchor;
+  if (style.halo) {
+    node.append_attribute("stroke") = "#ffffff";
+    setNumber(node, "stroke-width", style.size / 4);
+    node.append_attribute("stroke-linejoin") = "round";
+    node.append_attribute("paint-order") = "stroke";
+  }
+}
+
 pugi::xml_node addLine(pugi::xml_node parent, const char *className, double x1, double y1, double x2, double y2,
                        const char *colour, double width) {
   pugi::xml_node line = parent.append_child("line");
@@ -33,9 +55,11 @@ pugi::xml_node addLine(pugi::xml_node parent, const char *className, double x1, 
   setNumber(line, "y1", y1);
   setNumber(line, "x2", x2);
   setNumber(line, "y2", y2);
-  line.append_attribute("stroke") = colour;
-  setNumber(line, "stroke-width", width);
-  line.append_attribute("stroke-linecap") = "round";
+  if (colour != nullptr) {
+    line.append_attribute("stroke") = colour;
+    setNumber(line, "stroke-width", width);
+    line.append_attribute("stroke-linecap") = "round";
+  }
   return line;
 }
 
@@ -46,9 +70,11 @@ pugi::xml_node addCircle(pugi::xml_node parent, const char *className, double cx
   setNumber(circle, "cx", cx);
   setNumber(circle, "cy", cy);
   setNumber(circle, "r", r);
-  circle.append_attribute("fill") = fill;
-  circle.append_attribute("stroke") = stroke;
-  setNumber(circle, "stroke-width", strokeWidth);
+  if (fill != nullptr) circle.append_attribute("fill") = fill;
+  if (stroke != nullptr) {
+    circle.append_attribute("stroke") = stroke;
+    setNumber(circle, "stroke-width", strokeWidth);
+  }
   return circle;
 }
 
@@ -71,16 +97,7 @@ pugi::xml_node addText(pugi::xml_node parent, const char *className, double x, d
   node.append_attribute("class") = className;
   setNumber(node, "x", x);
   setNumber(node, "y", y);
-  setNumber(node, "font-size", style.size);
-  node.append_attribute("fill") = style.colour;
-  if (style.bold) node.append_attribute("font-weight") = "bold";
-  if (style.anchor != std::string_view("start")) node.append_attribute("text-anchor") = style.anchor;
-  if (style.halo) {
-    node.append_attribute("stroke") = "#ffffff";
-    setNumber(node, "stroke-width", style.size / 4);
-    node.append_attribute("stroke-linejoin") = "round";
-    node.append_attribute("paint-order") = "stroke";
-  }
+  if (style.colour != nullptr) setTextStyle(node, style);
   node.append_child(pugi::node_pcdata).set_value(text.c_str());
   return node;
 }

@@ -16,6 +16,9 @@ struct TextStyle {
   const char *anchor = "start";
 };
 
+// Texts whose style comes from their group (see setTextStyle).
+inline constexpr TextStyle kGroupStyle{0, nullptr};
+
 // A number as written into coordinates: fixed, two decimals.
 std::string svgNumber(double value);
 
@@ -23,6 +26,12 @@ void setNumber(pugi::xml_node node, const char *attribute, double value);
 void setInteger(pugi::xml_node node, const char *attribute, long long value);
 
 pugi::xml_node addGroup(pugi::xml_node parent, const char *className);
+// A group whose lines (and loops) all share one stroke.
+pugi::xml_node addStrokeGroup(pugi::xml_node parent, const char *className, const char *colour, double width);
+// The style of a text, on the text or on a group of texts.
+void setTextStyle(pugi::xml_node node, const TextStyle &style);
+
+// A null colour, fill or stroke leaves that attribute to the enclosing group.
 pugi::xml_node addLine(pugi::xml_node parent, const char *className, double x1, double y1, double x2, double y2,
                        const char *colour, double width);
 pugi::xml_node addCircle(pugi::xml_node parent, const char *className, double cx, double cy, double r,

@@ -55,11 +55,12 @@ pugi::xml_node groupOf(const pugi::xml_document &doc, const char *className, int
   return doc.select_node(query.c_str()).node();
 }
 
-// The values of `attribute` on the children of `group` with class `className`.
+// The values of `attribute` on the elements in `group` with class `className`.
 std::multiset<int> integers(pugi::xml_node group, const char *className, const char *attribute) {
   std::multiset<int> values;
-  for (pugi::xml_node child : group.children())
-    if (std::string(child.attribute("class").value()) == className) values.insert(child.attribute(attribute).as_int());
+  std::string query = std::string(".//*[@class='") + className + "']";
+  for (pugi::xpath_node element : group.select_nodes(query.c_str()))
+    values.insert(element.node().attribute(attribute).as_int());
   return values;
 }
 
@@ -73,7 +74,8 @@ TEST(Picture, DrawsEachSolutionsNodesAndEdgesInItsOwnColour) {
   pugi::xml_node target = doc.select_node("/svg/g[@class='target']").node();
   EXPECT_EQ(integers(target, "node", "data-node"), (std::multiset<int>{0, 1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(integers(target, "edge", "data-edge"), (std::multiset<int>{0, 1, 2, 3, 4, 5, 6, 7}));
-  for (pugi::xml_node edge : target.children("line")) EXPECT_STREQ(edge.attribute("stroke").value(), picture::kTargetEdgeColour);
+  EXPECT_STREQ(target.find_child_by_attribute("class", "edges").attribute("stroke").value(), picture::kTargetEdgeColour);
+  for (pugi::xpath_node edge : target.select_nodes(".//line")) EXPECT_FALSE(edge.node().attribute("stroke"));
 
   struct Expected {
     int rank;
@@ -135,7 +137,7 @@ TEST(Picture, LabelsRanksCostsAndEveryTargetNodeOnce) {
   // Each target node's label appears once: in grey when unmatched, else in
   // the colour of the best solution that matched it.
   std::multiset<int> labelled;
-  for (pugi::xpath_node text : doc.select_nodes("/svg/g[@class='target' or @class='solution']/text[@class='label']")) {
+  for (pugi::xpath_node text : doc.select_nodes("//text[@class='label' and @data-node]")) {
     labelled.insert(text.node().attribute("data-node").as_int());
     EXPECT_EQ(text.node().text().get(), std::to_string(text.node().attribute("data-node").as_int()));
   }
@@ -153,9 +155,9 @@ TEST(Picture, PlacesTargetAndPatternAtOneScaleWithYUpwards) {
     EXPECT_TRUE(c) << query;
     return std::pair{c.attribute("cx").as_double(), c.attribute("cy").as_double()};
   };
-  auto [x0, y0] = centre("/svg/g[@class='target']/circle[@data-node='0']");
+  auto [x0, y0] = centre("/svg/g[@class='target']//circle[@data-node='0']");
   for (int i = 1; i < 7; ++i) {
-    auto [x, y] = centre(("/svg/g[@class='target']/circle[@data-node='" + std::to_string(i) + "']").c_str());
+    auto [x, y] = centre(("/svg/g[@class='target']//circle[@data-node='" + std::to_string(i) + "']").c_str());
     EXPECT_NEAR(x - x0, scale * (scene.placement.target[i].x - scene.placement.target[0].x), 0.011) << i;
     EXPECT_NEAR(y - y0, -scale * (scene.placement.target[i].y - scene.placement.target[0].y), 0.011) << i;
   }
@@ -227,7 +229,7 @@ TEST(Picture, DegenerateGraphsGiveValidPictures) {
   scene.solutions = {makeSolution(1, "0.0", {0}, {0}), makeSolution(2, "-1.5", {-1}, {-1})};
   pugi::xml_document doc = parsed(scene.svg());
   EXPECT_EQ(integers(groupOf(doc, "solution", 1), "used-edge", "data-edge"), std::multiset<int>{0});
-  EXPECT_STREQ(doc.select_node("/svg/g[@class='target']/text[@data-node='1']").node().text().get(), "\xc3\xa9");
+  EXPECT_STREQ(doc.select_node("/svg/g[@class='target']//text[@data-node='1']").node().text().get(), "\xc3\xa9");
   EXPECT_FALSE(groupOf(doc, "solution", 2).find_child_by_attribute("class", "outline")) << "nothing matched, nothing outlined";
 
   scene.pattern = Graph{};

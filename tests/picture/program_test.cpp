@@ -89,7 +89,7 @@ TEST_F(DrawMatches, DrawsTheExampleAndRsvgRendersIt) {
   EXPECT_EQ(matchedNodes(doc, 1), (std::set<int>{24, 11, 4, 32, 25, 7, 31, 12}));
   EXPECT_EQ(matchedNodes(doc, 3), (std::set<int>{22, 21, 30, 6, 20, 5, 29, 19}));
   EXPECT_EQ(doc.select_nodes("/svg/g[@class='pattern']").size(), 3u);
-  EXPECT_EQ(doc.select_nodes("/svg/g[@class='target']/circle").size(), 62u);
+  EXPECT_EQ(doc.select_nodes("/svg/g[@class='target']//circle").size(), 62u);
 
   std::string render = std::string(RSVG_CONVERT) + " -o " + quote(path("example.png")) + " " +
                        quote(path("example.svg")) + " 2>" + quote(path("rsvg.err"));
