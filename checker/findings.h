@@ -33,8 +33,6 @@ Place placeIn(const SourceText &file, std::size_t offset);
 
 class Report {
  public:
-  // `fileOrder` decides where each file's findings come in the output; a
-  // file not listed comes last.
   void add(Finding finding);
   void error(const Place &place, std::string message);
   void warning(const Place &place, std::string message);
