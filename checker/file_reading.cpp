@@ -129,9 +129,11 @@ CheckedFile readCheckedBytes(const std::string &path, std::string bytes, FileRol
   GraphReader reader([](std::string_view) {});
 
   // Every token of the file, for the text checks; an integer out of range
-  // stops the scanner and is the last token.
+  // stops the scanner and is the last token, with nothing scanned after it.
   try {
     reader.scanTokens(InputFile{memory.rewound(), path}, collector(checked.tokens));
+    if (checked.tokens.empty() || checked.tokens.back().kind != TokenKind::EndOfInput)
+      checked.tokens.push_back({TokenKind::EndOfInput, text.size(), 0});
   } catch (const ConversionError &e) {
     if (!isIntegerRange(e)) {
       report.error(errorPlace(text, e), oneLine(e.message()));
@@ -140,8 +142,6 @@ CheckedFile readCheckedBytes(const std::string &path, std::string bytes, FileRol
     checked.tokens.push_back({TokenKind::Integer, static_cast<std::size_t>(e.offset),
                               static_cast<std::size_t>(e.length)});
   }
-  if (checked.tokens.empty() || checked.tokens.back().kind != TokenKind::EndOfInput)
-    checked.tokens.push_back({TokenKind::EndOfInput, text.size(), 0});
 
   const TokenKind first = checked.tokens.front().kind;
   if (role == FileRole::Either) role = first == TokenKind::NodesFeaturesWeights ? FileRole::Weights : FileRole::Graph;

@@ -80,7 +80,7 @@ void checkFeatures(const SourceText &file, const std::vector<ElementAt> &element
     if (element.closed && element.features.size() < count)
       report.add({placeIn(file, element.offset), Severity::Error,
                   "this " + what + " has " + std::to_string(element.features.size()) +
-                      " features, fewer than the graph's first " + what + " (" + std::to_string(count) +
+                      (element.features.size() == 1 ? " feature" : " features") + ", fewer than the graph's first " + what + " (" + std::to_string(count) +
                       "): corvel stops here",
                   {{placeIn(file, first.offset), "the first " + what + " of the graph"}}});
   }

@@ -21,8 +21,6 @@ std::string gluedKeyword(std::string_view text) {
 std::string hint(TokenKind found, std::string_view text, const std::vector<TokenKind> &expected) {
   if (isKeyword(found) && expects(expected, TokenKind::Name))
     return quoted(text) + " is a keyword and cannot be a feature name";
-  if (found == TokenKind::Name && text == "directed" && expects(expected, TokenKind::Directed))
-    return "the directed flag is 'directed 0' or 'directed 1' with exactly one space";
   if (found == TokenKind::Name && !gluedKeyword(text).empty())
     return "a keyword and its number need a space between them: " + quoted(gluedKeyword(text));
   if (found == TokenKind::Real && expects(expected, TokenKind::Integer) && !expects(expected, TokenKind::Real))
