@@ -28,7 +28,7 @@ double secondsArgument(std::string_view v) {
 }  // namespace
 
 const char *usageText() {
-  return "usage: kestrel [-V LEVEL] [-C CUT] [-S COUNT] [-t SECONDS] [-d] [-m subgraph|ged] [FILE]\n"
+  return "usage: kestrel [-V LEVEL] [-C CUT] [-S COUNT] [-t SECONDS] [-d] [-m subgraph|ged] [--json] [FILE]\n"
          "Reads a cost model (from FILE or standard input) and prints the cheapest matchings\n"
          "of the pattern graph in the target graph.\n"
          "  -V LEVEL    0: solutions only (default); 1: a summary line per solution on\n"
@@ -40,6 +40,8 @@ const char *usageText() {
          "              then reported with status feasible\n"
          "  -d          directed graphs (default undirected)\n"
          "  -m MODE     subgraph (default) or ged (graph edit distance)\n"
+         "  --json      one JSON object per solution per line (solution, status, cost,\n"
+         "              nodes, edges with null for deleted, search_nodes, seconds)\n"
          "  -h          this text\n";
 }
 
@@ -55,6 +57,10 @@ Options parseOptions(int argc, const char *const *argv) {
     }
     if (arg == "--") {
       optionsDone = true;
+      continue;
+    }
+    if (arg == "--json") {
+      o.json = true;
       continue;
     }
     char flag = arg[1];

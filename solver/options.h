@@ -17,6 +17,7 @@ struct Options {
   std::optional<double> seconds;  // time limit for the whole run
   bool directed = false;
   MatchMode mode = MatchMode::Subgraph;
+  bool json = false;  // one JSON object per solution per line instead of blocks
   bool help = false;
   std::optional<std::string> file;  // cost model; standard input when absent
 };

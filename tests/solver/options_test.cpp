@@ -32,13 +32,16 @@ TEST(Options, DefaultsAndTheLaunchersArguments) {
   EXPECT_EQ(all.cut, CutKind::UsedPairs);
   EXPECT_EQ(*all.file, "model.txt");
   EXPECT_EQ(*parse({"--", "-odd-name"}).file, "-odd-name");
+  EXPECT_FALSE(d.json);
+  EXPECT_TRUE(parse({"--json", "-S", "2"}).json);
+  EXPECT_FALSE(parse({"--", "--json"}).json);
 }
 
 TEST(Options, RejectsBadCommandLines) {
   const std::vector<std::vector<const char *>> bad = {
       {"-C", "4"}, {"-C", "0"},  {"-S", "0"},  {"-S", "-1"},     {"-S", "2x"}, {"-V", "3"},
       {"-t", "-1"}, {"-t", "x"}, {"-t", "inf"}, {"-m", "other"}, {"-x"},       {"-S"},
-      {"a", "b"},  {"-dx"},      {"-C", ""},   {"-S", "99999999999"}};
+      {"a", "b"},  {"-dx"},      {"-C", ""},   {"-S", "99999999999"}, {"--jsonx"}, {"-json"}};
   for (const auto &args : bad) {
     std::string shown;
     for (const char *a : args) shown += std::string(a) + " ";
