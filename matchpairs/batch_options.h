@@ -1,0 +1,36 @@
+// The command line of matchpairs.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "pair_search.h"
+#include "shard.h"
+
+namespace matchpairs {
+
+struct BatchOptions {
+  std::string manifest;                        // --pairs FILE
+  std::string patternList, targetList;         // --patterns FILE --targets FILE
+  std::string distanceWeights;                 // -w FILE (empty: none)
+  std::string creationWeights;                 // -c FILE (empty: none)
+  std::string output;                          // -o FILE (empty: standard output, no resuming)
+  SearchSettings search;
+  int threads = 0;                             // -j N; 0: every core
+  Shard shard;
+  bool quiet = false;                          // -q: no progress
+  bool help = false;
+};
+
+class BatchUsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Parses argv[1..argc-1]; throws BatchUsageError.
+BatchOptions parseBatchOptions(int argc, const char *const *argv);
+
+const char *batchUsageText();
+
+}  // namespace matchpairs
