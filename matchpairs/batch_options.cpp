@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 namespace matchpairs {
@@ -48,6 +49,20 @@ const char *batchUsageText() {
          "  --shard I/N      only the I-th of N equal slices of the pairs, in order\n"
          "  -q               no progress on standard error\n"
          "  -h               this text\n";
+}
+
+std::string settingsText(const BatchOptions &o) {
+  std::string s = o.search.mode == kestrel::MatchMode::GraphEdit ? "-m ged" : "-m subgraph";
+  if (o.search.directed) s += " -d";
+  s += " -C " + std::to_string(static_cast<int>(o.search.cut)) + " -S " + std::to_string(o.search.count);
+  if (o.search.seconds) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " -t %.17g", *o.search.seconds);
+    s += buf;
+  }
+  if (!o.distanceWeights.empty()) s += " -w " + o.distanceWeights;
+  if (!o.creationWeights.empty()) s += " -c " + o.creationWeights;
+  return s;
 }
 
 BatchOptions parseBatchOptions(int argc, const char *const *argv) {

@@ -33,4 +33,9 @@ BatchOptions parseBatchOptions(int argc, const char *const *argv);
 
 const char *batchUsageText();
 
+// What decides the results of a pair besides its files, as one text kept in
+// every pair's summary ("-m subgraph -C 1 -S 3 -t 5 -w weights.txt"): a run
+// resumes only results made with the same.
+std::string settingsText(const BatchOptions &options);
+
 }  // namespace matchpairs

@@ -95,6 +95,7 @@ int run(int argc, char **argv) {
     return kExitInput;
   }
   const PairRange range = shardRange(pairs.size(), opt.shard);
+  const std::string settings = settingsText(opt);
 
   // The output, and where an earlier run of the same pairs stopped.
   const std::string outName = opt.output.empty() ? "standard output" : opt.output;
@@ -108,7 +109,7 @@ int run(int argc, char **argv) {
     }
     try {
       const std::string earlier = readAll(out.fd, outName);
-      const ResumePoint point = findResumePoint(earlier, pairs, range.begin, range.end);
+      const ResumePoint point = findResumePoint(earlier, pairs, range.begin, range.end, settings);
       if (::ftruncate(out.fd, static_cast<off_t>(point.keepBytes)) != 0 ||
           ::lseek(out.fd, 0, SEEK_END) < 0)
         throw OutputError("cannot cut " + outName + " after its complete pairs: " + std::strerror(errno));
@@ -133,7 +134,7 @@ int run(int argc, char **argv) {
   Progress progress(stderr, range.end - first, isatty(2) == 1);
   std::size_t delivered = 0, failed = 0;
   PoolCallbacks<PairLines> calls;
-  calls.work = [&](std::size_t i) { return runPair(i, pairs[i], weights, opt.search); };
+  calls.work = [&](std::size_t i) { return runPair(i, pairs[i], weights, opt.search, settings); };
   calls.deliver = [&](std::size_t, PairLines &&lines) {
     writeAll(out.fd, lines.text, outName);
     if (lines.failed) ++failed;

@@ -16,9 +16,11 @@ double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock:
 
 std::string line(const Json &j) { return kestrel::jsonLine(j); }
 
-Json failureLine(std::size_t index, const PairSpec &pair, const PairFailure &f, double convertSeconds) {
+Json failureLine(std::size_t index, const PairSpec &pair, const PairFailure &f, const std::string &settings,
+                 double convertSeconds) {
   Json j = pairHeader(index, pair);
   j["error"] = Json{{"stage", f.stage}, {"status", f.status}, {"message", f.message}};
+  j["settings"] = settings;
   j["convert_seconds"] = convertSeconds;
   return j;
 }
@@ -56,8 +58,8 @@ Json edgeImages(const std::vector<int> &images, const std::optional<idmap::IdMap
 
 }  // namespace
 
-PairLines runPair(std::size_t index, const PairSpec &pair, const WeightsFiles &weights,
-                    const SearchSettings &settings) {
+PairLines runPair(std::size_t index, const PairSpec &pair, const WeightsFiles &weights, const SearchSettings &settings,
+                  const std::string &settingsText) {
   const Clock::time_point convertStart = Clock::now();
   PairModel built = buildPairModel(pair, weights);
   std::optional<idmap::IdMap> patternMap, targetMap;
@@ -71,13 +73,14 @@ PairLines runPair(std::size_t index, const PairSpec &pair, const WeightsFiles &w
     }
   }
   const double convertSeconds = since(convertStart);
-  if (!built.model) return {line(failureLine(index, pair, built.failure, convertSeconds)), true};
+  if (!built.model) return {line(failureLine(index, pair, built.failure, settingsText, convertSeconds)), true};
 
   const Clock::time_point searchStart = Clock::now();
   SearchOutcome found = searchPair(*built.model, settings);
   const double searchSeconds = since(searchStart);
   if (!found.checkFailure.empty())
-    return {line(failureLine(index, pair, {"solve", 3, "internal error: " + found.checkFailure}, convertSeconds)),
+    return {line(failureLine(index, pair, {"solve", 3, "internal error: " + found.checkFailure}, settingsText,
+                            convertSeconds)),
             true};
 
   std::string out;
@@ -103,6 +106,7 @@ PairLines runPair(std::size_t index, const PairSpec &pair, const WeightsFiles &w
     summary["pattern_edges"] = edges;
   }
   if (!built.warnings.empty()) summary["warnings"] = built.warnings;
+  summary["settings"] = settingsText;
   summary["convert_seconds"] = convertSeconds;
   summary["search_seconds"] = searchSeconds;
   out += line(summary);

@@ -15,9 +15,10 @@ struct PairLines {
   bool failed = false;  // the summary carries an error
 };
 
-// Converts and searches pair `index` and returns its lines. A failing pair
-// never throws; only running out of memory does.
-PairLines runPair(std::size_t index, const PairSpec &pair, const WeightsFiles &weights,
-                    const SearchSettings &settings);
+// Converts and searches pair `index` and returns its lines; the summary
+// keeps `settingsText`. A failing pair never throws; only running out of
+// memory does.
+PairLines runPair(std::size_t index, const PairSpec &pair, const WeightsFiles &weights, const SearchSettings &settings,
+                  const std::string &settingsText);
 
 }  // namespace matchpairs

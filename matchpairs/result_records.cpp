@@ -24,7 +24,7 @@ Json pairHeader(std::size_t pair, const PairSpec &spec) {
 }
 
 ResumePoint findResumePoint(std::string_view text, const std::vector<PairSpec> &pairs, std::size_t begin,
-                            std::size_t end) {
+                            std::size_t end, const std::string &settings) {
   ResumePoint point{0, begin};
   std::size_t lineNumber = 0;
   for (std::size_t pos = 0; pos < text.size();) {
@@ -54,6 +54,11 @@ ResumePoint findResumePoint(std::string_view text, const std::vector<PairSpec> &
                         "): the file holds the results of other pairs");
     pos = nl + 1;
     if (closesPair(record)) {
+      auto made = record.find("settings");
+      if (made == record.end() || !made->is_string() || made->get<std::string>() != asWritten(settings))
+        throw ResumeError(where + "these results were made with other settings (" +
+                          (made != record.end() && made->is_string() ? made->get<std::string>() : std::string("none")) +
+                          ", now " + settings + ")");
       point.keepBytes = pos;
       ++point.nextPair;
     }

@@ -6,7 +6,7 @@
 //   {"pair":0,"pattern":"p.gml","target":"t.gml","rank":1,"status":"optimal",
 //    "cost":5.99,"nodes":[24,11,null],"edges":[50,null],"search_nodes":15,"seconds":0.001}
 //   {"pair":0,"pattern":"p.gml","target":"t.gml","solutions":1,"end":"count reached",
-//    "convert_seconds":0.002,"search_seconds":0.001}
+//    "settings":"-m subgraph -C 1 -S 1 -w w.txt","convert_seconds":0.002,"search_seconds":0.001}
 // or, for a pair that failed, a summary with "error": {"stage", "status", "message"}.
 #pragma once
 
@@ -40,10 +40,11 @@ struct ResumePoint {
 };
 
 // Reads the results of an interrupted run of the pairs [begin, end) of
-// `pairs`: they must be those pairs in order, each closed by its summary.
+// `pairs`: they must be those pairs in order, each closed by its summary
+// made with the same `settings`.
 // Lines after the last summary (solutions of an unfinished pair, a last line
 // cut off or garbled by the interruption) are not kept. Throws ResumeError.
 ResumePoint findResumePoint(std::string_view text, const std::vector<PairSpec> &pairs, std::size_t begin,
-                            std::size_t end);
+                            std::size_t end, const std::string &settings);
 
 }  // namespace matchpairs
