@@ -39,6 +39,9 @@ IdMap parseIdMap(std::string_view text, const std::string &name) {
     document = json::parse(text.begin(), text.end());
   } catch (const json::parse_error &error) {
     fail(name, std::string("not a JSON map file (byte ") + std::to_string(error.byte) + ")");
+  } catch (const json::exception &) {
+    // A number beyond the range of a double, for one.
+    fail(name, "not a JSON map file (a value out of range)");
   }
   if (!document.is_object()) fail(name, "not a JSON object");
   if (member(document, "format", name) != kFormat) fail(name, std::string("not a map file (format is not \"") + kFormat + "\")");

@@ -51,6 +51,7 @@ TEST(IdMap, RefusesBadMapsWithTheFileAndReason) {
   } cases[] = {
       {"", "m.json: not a JSON map file (byte 1)"},
       {"[1, 2]", "m.json: not a JSON object"},
+      {"88888e888", "m.json: not a JSON map file (a value out of range)"},
       {R"({"format": "other", "version": 1})", "m.json: not a map file (format is not \"graph-id-map\")"},
       {R"({"format": "graph-id-map", "version": 2})", "m.json: unsupported map file version (expected 1)"},
       {R"({"format": "graph-id-map", "version": 1, "input": "a", "directed": 0, "nodes": [], "edges": []})",
