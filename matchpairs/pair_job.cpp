@@ -1,6 +1,7 @@
 #include "pair_job.h"
 
 #include <chrono>
+#include <new>
 #include <optional>
 
 #include "id_map.h"
@@ -76,7 +77,12 @@ PairLines runPair(std::size_t index, const PairSpec &pair, const WeightsFiles &w
   if (!built.model) return {line(failureLine(index, pair, built.failure, settingsText, convertSeconds)), true};
 
   const Clock::time_point searchStart = Clock::now();
-  SearchOutcome found = searchPair(*built.model, settings);
+  SearchOutcome found;
+  try {
+    found = searchPair(*built.model, settings);
+  } catch (const std::bad_alloc &) {
+    return {line(failureLine(index, pair, {"solve", 3, "out of memory"}, settingsText, convertSeconds)), true};
+  }
   const double searchSeconds = since(searchStart);
   if (!found.checkFailure.empty())
     return {line(failureLine(index, pair, {"solve", 3, "internal error: " + found.checkFailure}, settingsText,
