@@ -1,31 +1,11 @@
 #include "batch_options.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <string_view>
 
+#include "options.h"
+
 namespace matchpairs {
-namespace {
-
-int wholeArgument(std::string_view opt, std::string_view v, int lo, int hi) {
-  int out = 0;
-  auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
-  if (v.empty() || ec != std::errc() || ptr != v.data() + v.size() || out < lo || out > hi)
-    throw BatchUsageError("option " + std::string(opt) + " needs a whole number from " + std::to_string(lo) +
-                          " to " + std::to_string(hi) + ", not '" + std::string(v) + "'");
-  return out;
-}
-
-double secondsArgument(std::string_view v) {
-  double out = 0;
-  auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), out, std::chars_format::fixed);
-  if (v.empty() || ec != std::errc() || ptr != v.data() + v.size() || !std::isfinite(out) || out < 0)
-    throw BatchUsageError("option -t needs a number of seconds (0 or more), not '" + std::string(v) + "'");
-  return out;
-}
-
-}  // namespace
 
 const char *batchUsageText() {
   return "usage: matchpairs --pairs MANIFEST [options]\n"
@@ -103,13 +83,13 @@ BatchOptions parseBatchOptions(int argc, const char *const *argv) {
     } else if (arg == "-d") {
       o.search.directed = true;
     } else if (arg == "-C") {
-      o.search.cut = static_cast<kestrel::CutKind>(wholeArgument(arg, value(), 1, 3));
+      o.search.cut = static_cast<kestrel::CutKind>(kestrel::intArgument(arg, value(), 1, 3));
     } else if (arg == "-S") {
-      o.search.count = wholeArgument(arg, value(), 1, 1000000000);
+      o.search.count = kestrel::intArgument(arg, value(), 1, 1000000000);
     } else if (arg == "-t") {
-      o.search.seconds = secondsArgument(value());
+      o.search.seconds = kestrel::secondsArgument(value());
     } else if (arg == "-j") {
-      o.threads = wholeArgument(arg, value(), 1, 4096);
+      o.threads = kestrel::intArgument(arg, value(), 1, 4096);
     } else if (arg == "--shard") {
       try {
         o.shard = parseShard(value());

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "options.h"
 #include "pair_search.h"
 #include "shard.h"
 
@@ -23,10 +24,9 @@ struct BatchOptions {
   bool help = false;
 };
 
-class BatchUsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// A bad command line (the solver's own kind of error: the options shared
+// with kestrel are read by its functions).
+using BatchUsageError = kestrel::UsageError;
 
 // Parses argv[1..argc-1]; throws BatchUsageError.
 BatchOptions parseBatchOptions(int argc, const char *const *argv);

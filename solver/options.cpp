@@ -6,7 +6,6 @@
 #include <string_view>
 
 namespace kestrel {
-namespace {
 
 int intArgument(std::string_view opt, std::string_view v, int lo, int hi) {
   int out = 0;
@@ -24,8 +23,6 @@ double secondsArgument(std::string_view v) {
     throw UsageError("option -t needs a number of seconds (0 or more), not '" + std::string(v) + "'");
   return out;
 }
-
-}  // namespace
 
 const char *usageText() {
   return "usage: kestrel [-V LEVEL] [-C CUT] [-S COUNT] [-t SECONDS] [-d] [-m subgraph|ged] [--json] [FILE]\n"
