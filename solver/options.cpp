@@ -32,8 +32,6 @@ double costArgument(std::string_view v) {
   return out;
 }
 
-}  // namespace
-
 const char *usageText() {
   return "usage: kestrel [-V LEVEL] [-C CUT] [-S COUNT] [-t SECONDS] [-T COST] [-d] [-m subgraph|ged] [--json] [FILE]\n"
          "Reads a cost model (from FILE or standard input) and prints the cheapest matchings\n"

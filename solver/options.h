@@ -38,5 +38,6 @@ const char *usageText();
 // seconds (0 or more, finite). Throw UsageError naming the option.
 int intArgument(std::string_view opt, std::string_view value, int lo, int hi);
 double secondsArgument(std::string_view value);
+double costArgument(std::string_view value);
 
 }  // namespace kestrel
