@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -135,6 +136,24 @@ TEST(Scanner, ReturnsATokenLongerThanItsBufferWhole) {
   // The grown buffer keeps serving later input.
   EXPECT_EQ(scan(context, "graph [ directed 0 ]"),
             (std::vector<Scanned>{K(GRAPH), K(OPEN_BRACKET), D(0), K(CLOSE_BRACKET)}));
+}
+
+// Tokens many times the first buffer's size make it grow several times: each
+// comes whole, at its offset, and the text after it follows.
+TEST(Scanner, LongTokensKeepTheirPlaces) {
+  ReaderContext context{nullptr};
+  const std::string name(300000, 'n');
+  const std::string blanks(200000, ' ');
+  FILE *file = fileWith("a " + name + blanks + "7");
+  std::vector<std::pair<long long, int>> places;
+  std::string longName;
+  scanFile(context, file, "text", [&](const Token &token) {
+    places.emplace_back(token.offset, token.length);
+    if (token.length == 300000) longName = token.text;
+  });
+  std::fclose(file);
+  EXPECT_EQ(places, (std::vector<std::pair<long long, int>>{{0, 1}, {2, 300000}, {500002, 1}, {500003, 0}}));
+  EXPECT_TRUE(longName == name);
 }
 
 TEST(Scanner, StartsEachFileFromItsFirstByte) {
