@@ -15,6 +15,7 @@ struct Options {
   CutKind cut = CutKind::SameNodeMap;
   int count = 1;
   std::optional<double> seconds;  // time limit for the whole run
+  std::optional<double> costCap;  // no solution costing more is reported
   bool directed = false;
   MatchMode mode = MatchMode::Subgraph;
   bool help = false;
