@@ -116,7 +116,9 @@ Conversion GraphReader::readConversion(const ConversionFiles &files) {
     parseFile(context, files.pattern.file, files.pattern.name);
     parseFile(context, files.target.file, files.target.name);
     checkComparable(context);
-    Conversion conversion{std::move(context.graph1), std::move(context.graph2), std::move(context.distanceSystem),
+    Conversion conversion{std::move(context.graph1),
+                          std::move(context.graph2),
+                          std::move(context.distanceSystem),
                           std::move(context.creationSystem)};
     context.resetRecords();
     return conversion;

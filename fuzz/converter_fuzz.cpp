@@ -130,9 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   // corvel's run: read, write, report; a failure carries its status.
   // Tokens never overlap, lie inside their file and are what they cover.
-  const std::size_t longestFile =
-      std::max({input.pattern.size(), input.target.size(), input.distanceWeights.value_or("").size(),
-                input.creationWeights.value_or("").size()});
+  const std::size_t longestFile = std::max({input.pattern.size(),
+                                            input.target.size(),
+                                            input.distanceWeights.value_or("").size(),
+                                            input.creationWeights.value_or("").size()});
   long long end = 0;
   auto observe = [&](const Token &token) {
     if (token.offset < end || token.length < 0 ||

@@ -123,10 +123,19 @@ TEST(Reader, ReportsEveryTokenWithItsOffset) {
   FILE *file = fileWith("graph [\n directed 0, node [ id 7 x_1 2.5 ] ]\n");
   reader.readGraph(InputFile{file, "g"});
   std::fclose(file);
-  EXPECT_EQ(seen, (std::vector<std::string>{"GRAPH@0+5'graph'", "OPEN_BRACKET@6+1'['", "DIRECTED@9+10'directed 0'",
-                                            "NODE@21+4'node'", "OPEN_BRACKET@26+1'['", "ID@28+2'id'", "INTEGER@31+1'7'",
-                                            "NAME@33+3'x_1'", "REAL@37+3'2.5'", "CLOSE_BRACKET@41+1']'",
-                                            "CLOSE_BRACKET@43+1']'", "END_OF_INPUT@45+0''"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"GRAPH@0+5'graph'",
+                                      "OPEN_BRACKET@6+1'['",
+                                      "DIRECTED@9+10'directed 0'",
+                                      "NODE@21+4'node'",
+                                      "OPEN_BRACKET@26+1'['",
+                                      "ID@28+2'id'",
+                                      "INTEGER@31+1'7'",
+                                      "NAME@33+3'x_1'",
+                                      "REAL@37+3'2.5'",
+                                      "CLOSE_BRACKET@41+1']'",
+                                      "CLOSE_BRACKET@43+1']'",
+                                      "END_OF_INPUT@45+0''"}));
 }
 
 struct ErrorCase {
@@ -170,7 +179,8 @@ TEST_P(ReaderErrors, CarryStatusPlaceAndWhatWasExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ReaderErrors,
+    Cases,
+    ReaderErrors,
     testing::Values(
         ErrorCase{"graph [ directed 1 node [ id 0 ] edge [ source 0 ] ]", 1, 49, "CLOSE_BRACKET", {"TARGET"}},
         ErrorCase{"graph [ directed 1 node [ id 0 a ] ]", 1, 33, "CLOSE_BRACKET", {"INTEGER", "REAL"}},
