@@ -188,6 +188,23 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"graph [ directed 1 node [ id 99999999999 ] ]", 1, 29, "", {}},
         ErrorCase{"graph [ directed 1 node [ id 0 a 1 ] node [ id 1 a 1 b 2 ] ]", 255, 55, "", {}}));
 
+TEST(Reader, ReadsAConversionFromPaths) {
+  const std::string dir = FIXTURE_DIR;
+  GraphReader reader(nullptr);
+  Conversion conversion = reader.readConversion(
+      dir + "/graphs/fig_pattern.gml", dir + "/graphs/fig_target.gml", dir + "/weights/fig_distance.w");
+  EXPECT_EQ(conversion.distanceWeights->provided, 1);
+  EXPECT_EQ(conversion.creationWeights->provided, 0);
+  EXPECT_EQ(conversion.graph1.nodeFeatureNames, (std::vector<std::string>{"x", "y"}));
+  try {
+    reader.readConversion(dir + "/graphs/fig_pattern.gml", dir + "/graphs/fig_target.gml", "", dir + "/none.w");
+    ADD_FAILURE() << "accepted";
+  } catch (const ConversionError &error) {
+    EXPECT_EQ(error.status(), 255);
+    EXPECT_EQ(error.message(), "ERROR: could not open creation cost weights file: " + dir + "/none.w\n");
+  }
+}
+
 TEST(Reader, OpeningAMissingFileIsAnError) {
   GraphReader reader(nullptr);
   try {
