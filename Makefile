@@ -4,7 +4,7 @@
 #               then each fuzzer for about a minute
 #   make fuzz   builds the fuzzers (clang) and runs each for FUZZ_TIME seconds
 
-PACKAGES := g++ cmake make flex bison libgtest-dev clang libclang-rt-14-dev python3 time nlohmann-json3-dev
+PACKAGES := g++ cmake make flex bison libgtest-dev clang libclang-rt-14-dev python3 time nlohmann-json3-dev libpugixml-dev pkg-config
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build/release
 ASAN_BUILD := build/sanitize

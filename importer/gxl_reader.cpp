@@ -1,0 +1,132 @@
+#include "gxl_reader.h"
+
+#include <optional>
+
+#include "xml_file.h"
+
+namespace graphimport {
+
+namespace {
+
+std::string lowerCase(std::string_view text) {
+  std::string out(text);
+  for (char &c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool hasElementChild(const pugi::xml_node &node) {
+  for (const pugi::xml_node &child : node.children())
+    if (child.type() == pugi::node_element) return true;
+  return false;
+}
+
+AttributeValue gxlValue(const XmlFile &xml, const pugi::xml_node &attr, const std::string &name) {
+  pugi::xml_node typed;
+  for (const pugi::xml_node &child : attr.children()) {
+    if (child.type() != pugi::node_element) continue;
+    if (localName(child.name()) == "attr") xml.fail(child, "attribute " + name + " has attributes of its own (nested attributes are not supported)");
+    if (typed) xml.fail(child, "attribute " + name + " holds more than one value");
+    typed = child;
+  }
+  if (!typed) xml.fail(attr, "attribute " + name + " holds no typed value");
+  std::string type = lowerCase(localName(typed.name()));
+  AttributeValue value;
+  value.line = xml.lineOf(typed);
+  if (type == "seq" || type == "set" || type == "bag" || type == "tup")
+    xml.fail(typed, "attribute " + name + " is list-valued (<" + std::string(typed.name()) + ">); only single values can become features");
+  if (hasElementChild(typed)) xml.fail(typed, "attribute " + name + " has a nested value");
+  const char *text = typed.child_value();
+  value.text = text;
+  if (type == "int" || type == "integer" || type == "long" || type == "float" || type == "double" || type == "real") {
+    value.isNumber = true;
+    value.number = typedNumber(xml, typed, name, text);
+  } else if (type == "bool" || type == "boolean") {
+    value.isNumber = true;
+    value.number = typedBoolean(xml, typed, name, text);
+  } else if (type != "string" && type != "enum") {
+    xml.fail(typed, "attribute " + name + " has a value of type <" + std::string(typed.name()) +
+                        ">; only numbers, booleans, strings and enums can become features");
+  }
+  return value;
+}
+
+void readAttributes(const XmlFile &xml, const pugi::xml_node &owner, Element &element) {
+  for (const pugi::xml_node &child : owner.children()) {
+    if (child.type() != pugi::node_element) continue;
+    std::string_view tag = localName(child.name());
+    if (tag == "graph") xml.fail(child, "graph nested in a node or edge (nested graphs are not supported)");
+    if (tag != "attr") continue;
+    pugi::xml_attribute name = child.attribute("name");
+    if (!name) xml.fail(child, "attribute without a name");
+    addAttribute(element, xml.file(), name.value(), gxlValue(xml, child, name.value()));
+  }
+}
+
+const char *required(const XmlFile &xml, const pugi::xml_node &node, const char *attribute) {
+  pugi::xml_attribute found = node.attribute(attribute);
+  if (!found) xml.fail(node, std::string("<") + node.name() + "> without " + attribute);
+  return found.value();
+}
+
+ImportedGraph readGraph(const XmlFile &xml, const pugi::xml_node &node) {
+  ImportedGraph graph;
+  graph.file = xml.file();
+  graph.name = node.attribute("id").value();
+  graph.line = xml.lineOf(node);
+  // GXL's edge mode is "directed" unless the graph says otherwise.
+  std::string mode = node.attribute("edgemode") ? node.attribute("edgemode").value() : "directed";
+  bool strict = mode == "directed" || mode == "undirected";
+  if (!strict && mode != "defaultdirected" && mode != "defaultundirected") xml.fail(node, "unknown edgemode \"" + mode + "\"");
+  graph.directed = mode == "directed" || mode == "defaultdirected";
+  std::optional<bool> edgesDirected;
+  for (const pugi::xml_node &child : node.children()) {
+    if (child.type() != pugi::node_element) continue;
+    std::string_view tag = localName(child.name());
+    if (tag == "node") {
+      Element element;
+      element.id = required(xml, child, "id");
+      element.line = xml.lineOf(child);
+      readAttributes(xml, child, element);
+      graph.nodes.push_back(std::move(element));
+    } else if (tag == "edge") {
+      Element element;
+      element.source = required(xml, child, "from");
+      element.target = required(xml, child, "to");
+      if (child.attribute("id")) element.edgeId = child.attribute("id").value();
+      element.line = xml.lineOf(child);
+      bool directed = graph.directed;
+      if (pugi::xml_attribute isDirected = child.attribute("isdirected")) {
+        std::string_view flag = isDirected.value();
+        if (flag != "true" && flag != "false") xml.fail(child, "isdirected is neither true nor false");
+        directed = flag == "true";
+        if (strict && directed != graph.directed) xml.fail(child, "edge direction contradicts the graph's edgemode \"" + mode + "\"");
+      }
+      if (edgesDirected && *edgesDirected != directed)
+        xml.fail(child, "the graph mixes directed and undirected edges, which a graph file cannot express");
+      edgesDirected = directed;
+      readAttributes(xml, child, element);
+      graph.edges.push_back(std::move(element));
+    } else if (tag == "rel") {
+      xml.fail(child, "hyperedges (<rel>) are not supported");
+    }
+  }
+  if (edgesDirected) graph.directed = *edgesDirected;
+  checkEndpoints(graph);
+  return graph;
+}
+
+}  // namespace
+
+std::vector<ImportedGraph> readGxl(const std::string &file, std::string_view text) {
+  XmlFile xml(file, text);
+  pugi::xml_node root = xml.document().document_element();
+  if (!root || localName(root.name()) != "gxl") throw ImportError(file, root ? xml.lineOf(root) : 0, "not a GXL file (the root element is not <gxl>)");
+  std::vector<ImportedGraph> graphs;
+  for (const pugi::xml_node &child : root.children())
+    if (child.type() == pugi::node_element && localName(child.name()) == "graph") graphs.push_back(readGraph(xml, child));
+  if (graphs.empty()) throw ImportError(file, xml.lineOf(root), "the file holds no <graph>");
+  return graphs;
+}
+
+}  // namespace graphimport
