@@ -56,7 +56,7 @@ class ImportError : public std::runtime_error {
 void addAttribute(Element &element, const std::string &file, std::string name, AttributeValue value);
 
 // Checks what every reader leaves to the common model: distinct node
-// identifiers and edge ends that name a node of the graph.
+// identifiers in UTF-8 and edge ends that name a node of the graph.
 void checkEndpoints(const ImportedGraph &graph);
 
 }  // namespace graphimport

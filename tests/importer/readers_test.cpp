@@ -183,7 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{Format::Graphml, "<graphml><graph edgedefault='directed'><node id='a'/>\n<hyperedge><endpoint node='a'/></hyperedge></graph></graphml>",
                 "in:2: hyperedges are not supported"},
         Refused{Format::Graphml, "<graphml><graph edgedefault='undirected'><node id='a'/><edge source='a' target='a'/>\n<edge source='a' target='a' directed='true'/></graph></graphml>",
-                "in:2: the graph mixes directed and undirected edges"}));
+                "in:2: the graph mixes directed and undirected edges"},
+        // Two identifiers that differ only in bytes that are no UTF-8 would
+        // be the same in the map file (a fuzzer finding).
+        Refused{Format::Graphml, "<graphml><graph edgedefault='directed'><node id='a\xD5'/>\n<node id='a\xF5'/></graph></graphml>",
+                "in:1: node identifier is not UTF-8 text"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Gml, RefusedInput,
@@ -202,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{Format::Gml, "graph [ ]\n]", "in:2: \"]\" without a matching \"[\""},
         Refused{Format::Gml, "graph [\n directed 2 ]", "in:2: directed is neither 0 nor 1"},
         Refused{Format::Gml, "graph [\n  { ]", "in:2: expected a key, found \"{\""},
-        Refused{Format::Gml, "Creator \"x\"", "in: the file holds no graph"}));
+        Refused{Format::Gml, "Creator \"x\"", "in: the file holds no graph"},
+        Refused{Format::Gml, "graph [\n node [ id \"caf\xE9\" ] ]", "in:2: node identifier is not UTF-8 text"}));
 
 TEST(GmlReader, RefusesDeepNestingWithoutExhaustingTheStack) {
   std::string text = "graph [ g ";
