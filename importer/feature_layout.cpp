@@ -91,7 +91,9 @@ void fillSide(const std::vector<Element> &elements, const SideLayout &side, bool
     double *row = values.data() + e * side.width;
     std::fill(present.begin(), present.end(), 0);
     for (const Attribute &attribute : elements[e].attributes) {
-      std::size_t c = index.at(attribute.name);
+      auto found = index.find(attribute.name);
+      if (found == index.end()) continue;
+      std::size_t c = found->second;
       const Column &column = side.columns[c];
       const AttributeValue &value = attribute.value;
       std::string_view text = trimmed(value.text);
@@ -139,10 +141,15 @@ std::string featureName(const std::string &attribute) {
 FeatureLayout buildLayout(const std::vector<const ImportedGraph *> &graphs, const LayoutOptions &options,
                           std::ostream &report) {
   std::map<std::string, Tally> tallies[2];
+  std::set<std::string> leftOut[2];
   for (const ImportedGraph *graph : graphs)
     for (int side = 0; side < 2; ++side)
       for (const Element &element : side == 0 ? graph->nodes : graph->edges)
         for (const Attribute &attribute : element.attributes) {
+          if (std::find(options.excluded.begin(), options.excluded.end(), attribute.name) != options.excluded.end()) {
+            leftOut[side].insert(attribute.name);
+            continue;
+          }
           Tally &tally = tallies[side][attribute.name];
           std::string_view text = trimmed(attribute.value.text);
           if (!text.empty()) tally.texts.emplace(text);
@@ -151,6 +158,8 @@ FeatureLayout buildLayout(const std::vector<const ImportedGraph *> &graphs, cons
           else if (finiteNumber(text)) ++tally.numberTexts;
           else ++tally.others;
         }
+  for (int side = 0; side < 2; ++side)
+    for (const std::string &name : leftOut[side]) report << sideName(side == 0) << " attribute \"" << name << "\": left out\n";
   FeatureLayout layout;
   layout.nodes = layOutSide(tallies[0], true, options, report);
   layout.edges = layOutSide(tallies[1], false, options, report);

@@ -44,6 +44,7 @@ struct GraphValues {
 struct LayoutOptions {
   double missingNumber = 0;             // the value of a missing number
   std::vector<std::string> categorical;  // attributes taken as categories whatever their values
+  std::vector<std::string> excluded;     // attributes left out
 };
 
 // The layout of all graphs' attributes. Renamed features, numbers read from
@@ -54,8 +55,8 @@ FeatureLayout buildLayout(const std::vector<const ImportedGraph *> &graphs, cons
 // A graph's feature values under `layout`. A missing number gets
 // options.missingNumber, a missing category all zeros; both are counted. A
 // string that is no number in a numeric attribute counts as missing and is
-// reported on `report` with its line (`where` names the graph). Every
-// attribute of the graph must be in the layout.
+// reported on `report` with its line (`where` names the graph). Attributes
+// that the layout does not hold (left out) are skipped.
 GraphValues layOut(const ImportedGraph &graph, const std::string &where, const FeatureLayout &layout,
                    const LayoutOptions &options, std::ostream &report);
 

@@ -28,13 +28,14 @@ namespace fs = std::filesystem;
 enum ExitStatus { kSuccess = 0, kInputRefused = 1, kUsage = 2, kWriteFailed = 3, kOutOfMemory = 4 };
 
 const char kUsageText[] =
-    "usage: graphimport [-f gxl|graphml|gml] [-c ATTRIBUTE]... [-m NUMBER] [-k] [-v] -o DIRECTORY INPUT...\n"
+    "usage: graphimport [-f gxl|graphml|gml] [-c ATTRIBUTE]... [-x ATTRIBUTE]... [-m NUMBER] [-k] [-v] -o DIRECTORY INPUT...\n"
     "  Writes DIRECTORY/NAME.gml (a graph file) and DIRECTORY/NAME.map.json (its map back to the\n"
     "  original identifiers) for each INPUT NAME.EXT; a file holding several graphs gives NAME_1,\n"
     "  NAME_2, ... All graphs imported together share one feature layout.\n"
     "  -o DIRECTORY  where the files go (created when missing)\n"
     "  -f FORMAT     the format of every input (else by extension, else by content)\n"
     "  -c ATTRIBUTE  take ATTRIBUTE as categorical (one feature per value) whatever its values\n"
+    "  -x ATTRIBUTE  leave ATTRIBUTE out (of nodes and edges)\n"
     "  -m NUMBER     the value of a missing numeric attribute (default 0)\n"
     "  -k            keep going: write the inputs that are not refused\n"
     "  -v            report missing attributes graph by graph, not only in total\n"
@@ -77,7 +78,7 @@ Options parseCommandLine(int argc, char **argv) {
       (argument == "-k" ? options.keepGoing : options.verbose) = true;
       continue;
     }
-    if (argument != "-o" && argument != "-f" && argument != "-c" && argument != "-m") usageError("unknown option " + argument);
+    if (argument != "-o" && argument != "-f" && argument != "-c" && argument != "-x" && argument != "-m") usageError("unknown option " + argument);
     if (i + 1 >= argc) usageError("option " + argument + " needs a value");
     std::string value = argv[++i];
     if (argument == "-o") {
@@ -87,6 +88,8 @@ Options parseCommandLine(int argc, char **argv) {
       if (!options.format) usageError("unknown format " + value + " (gxl, graphml or gml)");
     } else if (argument == "-c") {
       options.layout.categorical.push_back(value);
+    } else if (argument == "-x") {
+      options.layout.excluded.push_back(value);
     } else {
       std::optional<double> number = numberFromText(value);
       if (!number || !std::isfinite(*number)) usageError("-m needs a finite number, not " + value);

@@ -69,6 +69,29 @@ TEST(Graphimport, WritesEachGraphOfAFileAndSaysWhenTheyAreDirected) {
   EXPECT_TRUE(contains(run.err, "the graphs are directed: pass -d to kestrel")) << run.err;
 }
 
+TEST(Graphimport, LeavesOutMakesCategoricalAndFillsAsTold) {
+  ScratchDirectory dir;
+  ProgramResult run = graphimport({"-x", "weight", "-c", "capacity", "-o", ".", fixture("network.gml")}, dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(fileText(dir / "network.gml"),
+            "graph [\n"
+            "  directed 1\n"
+            "  node [ id 0 size 0.5 ]\n"
+            "  node [ id 1 size -0.5 ]\n"
+            "  node [ id 2 size 3.25 ]\n"
+            "  edge [ source 0 target 1 capacity_1_5E_2 0 capacity_7 1 ]\n"
+            "  edge [ source 2 target 0 capacity_1_5E_2 1 capacity_7 0 ]\n"
+            "]\n");
+  EXPECT_EQ(idmap::readIdMap((dir / "network.map.json").string()).nodes,
+            (std::vector<std::string>{"alpha", "beta \"b\"", "gamma"}));
+  EXPECT_TRUE(contains(run.err, "node attribute \"weight\": left out\n")) << run.err;
+
+  run = graphimport({"-m", "-1.5", "-o", ".", fixture("symbol.gxl")}, dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(contains(fileText(dir / "symbol.gml"), "  edge [ source 2 target 0 angle0 -1.5 angle1 -1.5 frequency 1 "))
+      << fileText(dir / "symbol.gml");
+}
+
 TEST(Graphimport, ConverterReadsEveryImportedFixture) {
   for (const char *name : {"symbol.gxl", "letter.gxl", "molecule.graphml", "network.gml"}) {
     ScratchDirectory dir;
@@ -120,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"directory as input", {"-o", "out", "sub"}, 1, "sub: is a directory", {}},
         StatusCase{"no output directory", {"a.gml"}, 2, "no output directory (-o)", {}},
         StatusCase{"no input", {"-o", "out"}, 2, "no input file", {}},
-        StatusCase{"unknown option", {"-x", "-o", "out", "a.gml"}, 2, "unknown option -x", {}},
+        StatusCase{"unknown option", {"-z", "-o", "out", "a.gml"}, 2, "unknown option -z", {}},
         StatusCase{"unknown format", {"-f", "dot", "-o", "out", "a.gml"}, 2, "unknown format dot", {}},
         StatusCase{"bad missing value", {"-m", "nan", "-o", "out", "a.gml"}, 2, "-m needs a finite number", {}},
         StatusCase{"same output twice", {"-o", "out", "a.gml", "sub/a.gxl"}, 2, "both a.gml and sub/a.gxl would be written to a.gml", {}},
