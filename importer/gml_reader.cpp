@@ -13,19 +13,12 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 
-struct GmlEntry;
-
-struct GmlValue {
-  enum Kind { Number, String, List } kind = Number;
+// A value that is not a list: a number (text as written) or a string
+// (entities decoded).
+struct Scalar {
+  bool isNumber = false;
   double number = 0;
-  std::string text;  // a number as written, or the decoded string
-  std::vector<GmlEntry> list;
-  long line = 0;
-};
-
-struct GmlEntry {
-  std::string key;
-  GmlValue value;
+  std::string text;
   long line = 0;
 };
 
@@ -94,19 +87,89 @@ std::string decodeEntities(std::string_view raw) {
   return out;
 }
 
+// Reads the text entry by entry: node and edge blocks go straight into the
+// graph, any other list is checked and passed over.
 class GmlParser {
  public:
   GmlParser(const std::string &file, std::string_view text) : file_(file), text_(text) {}
 
-  std::vector<GmlEntry> parseDocument() {
-    std::vector<GmlEntry> entries = parseList(0);
-    if (at_ < text_.size()) fail(line_, "\"]\" without a matching \"[\"");
-    return entries;
+  enum class Next { Key, Close, End };
+
+  // The next key of the current list, or the closing bracket, or the end.
+  Next next(std::string &key, long &line) {
+    skipBlanks();
+    line = line_;
+    if (at_ >= text_.size()) return Next::End;
+    if (text_[at_] == ']') {
+      ++at_;
+      return Next::Close;
+    }
+    if (!isKeyStart(text_[at_])) fail(line_, "expected a key, found " + describe(text_[at_]));
+    std::size_t start = at_;
+    while (at_ < text_.size() && isKeyChar(text_[at_])) ++at_;
+    key.assign(text_.substr(start, at_ - start));
+    skipBlanks();
+    if (at_ >= text_.size()) fail(line_, "key " + key + " without a value at the end of the file");
+    return Next::Key;
   }
 
- private:
+  // After a key: whether its value is a list, whose "[" is then consumed.
+  bool openList() {
+    if (text_[at_] != '[') return false;
+    ++at_;
+    return true;
+  }
+
+  // The rest of a list whose "[" has been consumed, checked and passed over.
+  void skipList(const std::string &key, long line, int depth) {
+    if (depth > kMaxDepth) fail(line_, "lists nested more than " + std::to_string(kMaxDepth) + " deep");
+    std::string inner;
+    long innerLine;
+    for (;;) {
+      switch (next(inner, innerLine)) {
+        case Next::End: unclosed(key, line);
+        case Next::Close: return;
+        case Next::Key:
+          if (openList()) skipList(inner, innerLine, depth + 1);
+          else scalar(inner);
+      }
+    }
+  }
+
+  [[noreturn]] void unclosed(const std::string &key, long line) const {
+    fail(line, "list of key " + key + " is not closed by \"]\"");
+  }
+
+  Scalar scalar(const std::string &key) {
+    Scalar value;
+    value.line = line_;
+    if (text_[at_] == '"') {
+      std::size_t close = text_.find('"', at_ + 1);
+      if (close == std::string_view::npos) fail(value.line, "string of key " + key + " is not closed by '\"'");
+      std::string_view raw = text_.substr(at_ + 1, close - at_ - 1);
+      for (char inside : raw) line_ += inside == '\n';
+      value.text = decodeEntities(raw);
+      at_ = close + 1;
+      return value;
+    }
+    std::size_t start = at_;
+    while (at_ < text_.size() && std::string_view(" \t\r\n[]\"#").find(text_[at_]) == std::string_view::npos) ++at_;
+    value.text.assign(text_.substr(start, at_ - start));
+    std::string upper;
+    for (char ch : value.text) upper += static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+    if (upper == "NAN" || upper == "+NAN" || upper == "-NAN" || upper == "INF" || upper == "+INF" || upper == "-INF")
+      fail(value.line, "value " + value.text + " of key " + key + " is not finite; a graph file cannot hold NaN or infinities");
+    std::optional<double> number = numberFromText(value.text);
+    if (!number) fail(value.line, "value of key " + key + " is not a number, string or list: " + value.text);
+    if (!std::isfinite(*number)) fail(value.line, "value " + value.text + " of key " + key + " lies beyond the range of a double");
+    value.isNumber = true;
+    value.number = *number;
+    return value;
+  }
+
   [[noreturn]] void fail(long line, const std::string &message) const { throw ImportError(file_, line, message); }
 
+ private:
   void skipBlanks() {
     while (at_ < text_.size()) {
       char c = text_[at_];
@@ -123,60 +186,6 @@ class GmlParser {
     }
   }
 
-  // Entries up to a closing bracket (left in place) or the end of the text.
-  std::vector<GmlEntry> parseList(int depth) {
-    if (depth > kMaxDepth) fail(line_, "lists nested more than " + std::to_string(kMaxDepth) + " deep");
-    std::vector<GmlEntry> entries;
-    for (;;) {
-      skipBlanks();
-      if (at_ >= text_.size() || text_[at_] == ']') return entries;
-      GmlEntry entry;
-      entry.line = line_;
-      if (!isKeyStart(text_[at_])) fail(line_, "expected a key, found " + describe(text_[at_]));
-      std::size_t start = at_;
-      while (at_ < text_.size() && isKeyChar(text_[at_])) ++at_;
-      entry.key = std::string(text_.substr(start, at_ - start));
-      skipBlanks();
-      if (at_ >= text_.size()) fail(line_, "key " + entry.key + " without a value at the end of the file");
-      entry.value = parseValue(entry.key, depth);
-      entries.push_back(std::move(entry));
-    }
-  }
-
-  GmlValue parseValue(const std::string &key, int depth) {
-    GmlValue value;
-    value.line = line_;
-    char c = text_[at_];
-    if (c == '[') {
-      ++at_;
-      value.kind = GmlValue::List;
-      value.list = parseList(depth + 1);
-      if (at_ >= text_.size()) fail(value.line, "list of key " + key + " is not closed by \"]\"");
-      ++at_;
-    } else if (c == '"') {
-      std::size_t close = text_.find('"', at_ + 1);
-      if (close == std::string_view::npos) fail(value.line, "string of key " + key + " is not closed by '\"'");
-      std::string_view raw = text_.substr(at_ + 1, close - at_ - 1);
-      for (char inside : raw) line_ += inside == '\n';
-      value.kind = GmlValue::String;
-      value.text = decodeEntities(raw);
-      at_ = close + 1;
-    } else {
-      std::size_t start = at_;
-      while (at_ < text_.size() && std::string_view(" \t\r\n[]\"#").find(text_[at_]) == std::string_view::npos) ++at_;
-      value.text = std::string(text_.substr(start, at_ - start));
-      std::optional<double> number = numberFromText(value.text);
-      std::string upper;
-      for (char ch : value.text) upper += static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
-      if (upper == "NAN" || upper == "+NAN" || upper == "-NAN" || upper == "INF" || upper == "+INF" || upper == "-INF")
-        fail(value.line, "value " + value.text + " of key " + key + " is not finite; a graph file cannot hold NaN or infinities");
-      if (!number) fail(value.line, "value of key " + key + " is not a number, string or list: " + value.text);
-      if (!std::isfinite(*number)) fail(value.line, "value " + value.text + " of key " + key + " lies beyond the range of a double");
-      value.number = *number;
-    }
-    return value;
-  }
-
   static std::string describe(char c) {
     if (c == '[') return "\"[\"";
     if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) return "a byte " + std::to_string(static_cast<unsigned char>(c));
@@ -189,93 +198,121 @@ class GmlParser {
   long line_ = 1;
 };
 
-// The text an identifier is known by: a string as given, a number as written.
-std::string identifier(const GmlValue &value) { return value.text; }
-
-void refuseList(const std::string &file, const GmlEntry &entry, const char *owner) {
-  if (entry.value.kind == GmlValue::List)
-    throw ImportError(file, entry.line, std::string("attribute ") + entry.key + " of a " + owner + " is a nested list; only single values can become features");
-}
-
-AttributeValue attributeValue(const GmlValue &value) {
+AttributeValue attributeValue(Scalar &&value) {
   AttributeValue out;
   out.line = value.line;
-  out.isNumber = value.kind == GmlValue::Number;
+  out.isNumber = value.isNumber;
   out.number = value.number;
-  out.text = value.text;
+  out.text = std::move(value.text);
   return out;
 }
 
-ImportedGraph readGraph(const std::string &file, const GmlEntry &block) {
+// A node or edge block after its "[": the fields that make its identity go
+// to `identity` (id and label of a node; source, target, id and key of an
+// edge), the others become attributes; a nested list is refused.
+void readElement(GmlParser &parser, const std::string &file, const char *owner, long line,
+                 std::initializer_list<const char *> identityKeys, std::vector<std::pair<std::string, Scalar>> &identity,
+                 Element &element) {
+  std::string key;
+  long keyLine;
+  for (;;) {
+    switch (parser.next(key, keyLine)) {
+      case GmlParser::Next::End: parser.unclosed(owner, line);
+      case GmlParser::Next::Close: return;
+      case GmlParser::Next::Key: break;
+    }
+    bool isIdentity = false;
+    for (const char *name : identityKeys) isIdentity = isIdentity || key == name;
+    if (parser.openList()) {
+      if (isIdentity) parser.fail(keyLine, std::string(owner) + " " + key + " is a list");
+      parser.fail(keyLine, "attribute " + key + " of a " + owner + " is a nested list; only single values can become features");
+    }
+    Scalar value = parser.scalar(key);
+    if (!isIdentity) {
+      addAttribute(element, file, key, attributeValue(std::move(value)));
+      continue;
+    }
+    for (const auto &[seen, ignored] : identity)
+      if (seen == key) parser.fail(keyLine, std::string(owner) + " with two " + key + "s");
+    identity.emplace_back(key, std::move(value));
+  }
+}
+
+const Scalar *field(const std::vector<std::pair<std::string, Scalar>> &identity, const char *key) {
+  for (const auto &[name, value] : identity)
+    if (name == key) return &value;
+  return nullptr;
+}
+
+ImportedGraph readGraph(GmlParser &parser, const std::string &file, long line) {
   ImportedGraph graph;
   graph.file = file;
-  graph.line = block.line;
+  graph.line = line;
   bool multigraph = false;
-  for (const GmlEntry &entry : block.value.list) {
-    if ((entry.key == "directed" || entry.key == "multigraph")) {
-      if (entry.value.kind != GmlValue::Number || (entry.value.number != 0 && entry.value.number != 1))
-        throw ImportError(file, entry.line, entry.key + " is neither 0 nor 1");
-      (entry.key == "directed" ? graph.directed : multigraph) = entry.value.number == 1;
-    } else if ((entry.key == "name" || entry.key == "label") && entry.value.kind == GmlValue::String && graph.name.empty()) {
-      graph.name = entry.value.text;
-    }
-  }
   std::vector<std::string> labels;  // per node, empty when it has none
   std::vector<std::string> gmlIds;
+  std::vector<std::optional<Scalar>> edgeKeys;  // an edge's `key`: its identifier in a multigraph
   bool allLabelled = true;
-  for (const GmlEntry &entry : block.value.list) {
-    if (entry.key == "node") {
-      if (entry.value.kind != GmlValue::List) throw ImportError(file, entry.line, "node is not a list");
+  std::vector<std::pair<std::string, Scalar>> identity;
+  std::string key;
+  long keyLine;
+  for (bool open = true; open;) {
+    switch (parser.next(key, keyLine)) {
+      case GmlParser::Next::End: parser.unclosed("graph", line);
+      case GmlParser::Next::Close: open = false; continue;
+      case GmlParser::Next::Key: break;
+    }
+    bool isList = parser.openList();
+    identity.clear();
+    if (key == "node" && isList) {
       Element node;
-      node.line = entry.line;
-      bool hasId = false, hasLabel = false;
-      std::string label;
-      for (const GmlEntry &field : entry.value.list) {
-        if (field.key == "id" || field.key == "label") {
-          bool &seen = field.key == "id" ? hasId : hasLabel;
-          if (seen) throw ImportError(file, field.line, "node with two " + field.key + "s");
-          if (field.value.kind == GmlValue::List) throw ImportError(file, field.line, "node " + field.key + " is a list");
-          seen = true;
-          (field.key == "id" ? node.id : label) = identifier(field.value);
-          continue;
-        }
-        refuseList(file, field, "node");
-        addAttribute(node, file, field.key, attributeValue(field.value));
-      }
-      if (!hasId) throw ImportError(file, entry.line, "node without id");
-      allLabelled = allLabelled && hasLabel;
-      labels.push_back(label);
-      gmlIds.push_back(node.id);
+      node.line = keyLine;
+      readElement(parser, file, "node", keyLine, {"id", "label"}, identity, node);
+      const Scalar *id = field(identity, "id");
+      if (!id) parser.fail(keyLine, "node without id");
+      const Scalar *label = field(identity, "label");
+      allLabelled = allLabelled && label;
+      labels.push_back(label ? label->text : std::string());
+      gmlIds.push_back(id->text);
+      node.id = id->text;
       graph.nodes.push_back(std::move(node));
-    } else if (entry.key == "edge") {
-      if (entry.value.kind != GmlValue::List) throw ImportError(file, entry.line, "edge is not a list");
+    } else if (key == "edge" && isList) {
       Element edge;
-      edge.line = entry.line;
-      bool hasSource = false, hasTarget = false;
-      for (const GmlEntry &field : entry.value.list) {
-        bool isEnd = field.key == "source" || field.key == "target";
-        bool isId = field.key == "id" || (multigraph && field.key == "key");
-        if (isEnd || isId) {
-          if (field.value.kind == GmlValue::List) throw ImportError(file, field.line, "edge " + field.key + " is a list");
-          if (isId) {
-            if (!edge.edgeId) edge.edgeId = identifier(field.value);
-            continue;
-          }
-          bool &seen = field.key == "source" ? hasSource : hasTarget;
-          if (seen) throw ImportError(file, field.line, "edge with two " + field.key + "s");
-          seen = true;
-          (field.key == "source" ? edge.source : edge.target) = identifier(field.value);
-          continue;
-        }
-        refuseList(file, field, "edge");
-        addAttribute(edge, file, field.key, attributeValue(field.value));
-      }
-      if (!hasSource || !hasTarget) throw ImportError(file, entry.line, "edge without source or target");
+      edge.line = keyLine;
+      readElement(parser, file, "edge", keyLine, {"source", "target", "id", "key"}, identity, edge);
+      const Scalar *source = field(identity, "source"), *target = field(identity, "target");
+      if (!source || !target) parser.fail(keyLine, "edge without source or target");
+      edge.source = source->text;
+      edge.target = target->text;
+      if (const Scalar *id = field(identity, "id")) edge.edgeId = id->text;
+      const Scalar *edgeKey = field(identity, "key");
+      edgeKeys.push_back(edgeKey ? std::optional<Scalar>(*edgeKey) : std::nullopt);
       graph.edges.push_back(std::move(edge));
+    } else if (key == "node" || key == "edge") {
+      parser.fail(keyLine, key + " is not a list");
+    } else if (isList) {
+      parser.skipList(key, keyLine, 1);
+    } else {
+      Scalar value = parser.scalar(key);
+      if (key == "directed" || key == "multigraph") {
+        if (!value.isNumber || (value.number != 0 && value.number != 1)) parser.fail(keyLine, key + " is neither 0 nor 1");
+        (key == "directed" ? graph.directed : multigraph) = value.number == 1;
+      } else if ((key == "name" || key == "label") && !value.isNumber && graph.name.empty()) {
+        graph.name = value.text;
+      }
     }
   }
-  // Edges name their ends by GML id; the graph file's map names nodes by
-  // label where every node has a distinct one.
+  // `key` names the edges of a multigraph; elsewhere it is an attribute.
+  for (std::size_t j = 0; j < graph.edges.size(); ++j) {
+    if (!edgeKeys[j]) continue;
+    if (multigraph) {
+      if (!graph.edges[j].edgeId) graph.edges[j].edgeId = edgeKeys[j]->text;
+    } else {
+      addAttribute(graph.edges[j], file, "key", attributeValue(std::move(*edgeKeys[j])));
+    }
+  }
+  // Edges name their ends by GML id; the map names nodes by label where
+  // every node has a distinct one.
   std::unordered_map<std::string, std::size_t> position;
   for (std::size_t i = 0; i < graph.nodes.size(); ++i)
     if (!position.emplace(gmlIds[i], i).second)
@@ -290,7 +327,7 @@ ImportedGraph readGraph(const std::string &file, const GmlEntry &block) {
         *end = labels[found->second];
       }
     graph.notes.push_back("node labels used as identifiers");
-  } else if (!allLabelled || distinct.size() != labels.size()) {
+  } else {
     bool anyLabel = false;
     for (const std::string &label : labels) anyLabel = anyLabel || !label.empty();
     if (anyLabel) graph.notes.push_back("node labels missing or repeated: node ids used as identifiers");
@@ -302,12 +339,19 @@ ImportedGraph readGraph(const std::string &file, const GmlEntry &block) {
 }  // namespace
 
 std::vector<ImportedGraph> readGml(const std::string &file, std::string_view text) {
-  std::vector<GmlEntry> document = GmlParser(file, text).parseDocument();
+  GmlParser parser(file, text);
   std::vector<ImportedGraph> graphs;
-  for (const GmlEntry &entry : document) {
-    if (entry.key != "graph") continue;
-    if (entry.value.kind != GmlValue::List) throw ImportError(file, entry.line, "graph is not a list");
-    graphs.push_back(readGraph(file, entry));
+  std::string key;
+  long line;
+  for (;;) {
+    GmlParser::Next next = parser.next(key, line);
+    if (next == GmlParser::Next::End) break;
+    if (next == GmlParser::Next::Close) parser.fail(line, "\"]\" without a matching \"[\"");
+    bool isList = parser.openList();
+    if (key == "graph" && isList) graphs.push_back(readGraph(parser, file, line));
+    else if (key == "graph") parser.fail(line, "graph is not a list");
+    else if (isList) parser.skipList(key, line, 1);
+    else parser.scalar(key);
   }
   if (graphs.empty()) throw ImportError(file, 0, "the file holds no graph [ ... ] block");
   return graphs;

@@ -210,9 +210,14 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{Format::Gml, "graph [\n node [ id \"caf\xE9\" ] ]", "in:2: node identifier is not UTF-8 text"}));
 
 TEST(GmlReader, RefusesDeepNestingWithoutExhaustingTheStack) {
-  std::string text = "graph [ g ";
+  std::string text = "graph [ ";
   for (int i = 0; i < 100000; ++i) text += "a [ ";
-  EXPECT_THROW(readGraphs(Format::Gml, "deep", text), ImportError);
+  try {
+    readGraphs(Format::Gml, "deep", text);
+    FAIL();
+  } catch (const ImportError &error) {
+    EXPECT_STREQ(error.what(), "deep:1: lists nested more than 64 deep");
+  }
 }
 
 TEST(InputFormat, ChoosesByExtensionThenByContent) {
