@@ -1,6 +1,8 @@
 // graphimport: turns GXL, GraphML and GML files into graph files for the
 // converter, with one feature layout shared by all of them and a map file
 // beside each that leads back to the original identifiers.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <optional>
@@ -113,6 +115,11 @@ struct Output {
 std::vector<Output> planOutputs(const Options &options, const std::vector<std::vector<ImportedGraph>> &files) {
   std::vector<Output> outputs;
   std::map<std::string, std::string> taken;
+  std::map<std::pair<dev_t, ino_t>, std::string> inputs;  // by file identity
+  for (const std::string &input : options.inputs) {
+    struct stat status;
+    if (stat(input.c_str(), &status) == 0) inputs.emplace(std::make_pair(status.st_dev, status.st_ino), input);
+  }
   for (std::size_t f = 0; f < files.size(); ++f) {
     const std::vector<ImportedGraph> &graphs = files[f];
     for (std::size_t g = 0; g < graphs.size(); ++g) {
@@ -129,10 +136,12 @@ std::vector<Output> planOutputs(const Options &options, const std::vector<std::v
                        ".gml; import them into different directories", false);
       Output output{&graphs[g], where, fs::path(options.outputDirectory) / (stem + ".gml"),
                     fs::path(options.outputDirectory) / (stem + ".map.json")};
-      for (const std::string &input : options.inputs) {
-        std::error_code error;
-        for (const fs::path &written : {output.graphFile, output.mapFile})
-          if (fs::equivalent(written, input, error)) usageError("the output " + written.string() + " would overwrite the input " + input, false);
+      for (const fs::path &written : {output.graphFile, output.mapFile}) {
+        struct stat status;
+        if (stat(written.c_str(), &status) != 0) continue;
+        auto input = inputs.find({status.st_dev, status.st_ino});
+        if (input != inputs.end())
+          usageError("the output " + written.string() + " would overwrite the input " + input->second, false);
       }
       outputs.push_back(std::move(output));
     }
