@@ -7,7 +7,7 @@
 
 # Debian packages, installed with apt-get when missing. One plain list per use:
 # add a package to the list of what needs it.
-# The three programs and the demo.
+# The programs and the demo.
 DEMO_PACKAGES := g++ cmake make flex bison nlohmann-json3-dev libpugixml-dev pkg-config
 # The tests, the sanitized and fuzz builds and the benchmarks, on top of the above.
 TEST_PACKAGES := libgtest-dev clang libclang-rt-14-dev python3 time
@@ -43,7 +43,7 @@ deps-demo:
 deps:
 	$(call install_missing,$(DEMO_PACKAGES) $(TEST_PACKAGES))
 
-# The three programs only: no GoogleTest needed.
+# The programs only: no GoogleTest needed.
 programs: deps-demo
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(BUILD) -j $(JOBS)

@@ -6,7 +6,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "number_text.h"
+#include "number_format.h"
 
 namespace graphimport {
 

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "number_text.h"
+#include "number_format.h"
 
 namespace graphimport {
 

@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "number_text.h"
+#include "number_format.h"
 
 namespace graphimport {
 

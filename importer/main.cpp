@@ -20,7 +20,7 @@
 #include "feature_layout.h"
 #include "graph_writer.h"
 #include "input_format.h"
-#include "number_text.h"
+#include "number_format.h"
 
 namespace {
 

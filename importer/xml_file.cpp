@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "number_text.h"
+#include "number_format.h"
 
 namespace graphimport {
 

@@ -1,5 +1,7 @@
 // Number texts of the standard formats, and the numbers written for the
-// converter: in its token forms and read back as exactly the same double.
+// converter: in its token forms and read back as exactly the same double
+// (graph_reader_test.cpp reads whole written files back through the
+// converter's own reader).
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -10,13 +12,7 @@
 #include <random>
 #include <regex>
 
-#include "number_text.h"
-
-#ifdef WITH_CONVERTER_NUMBERS
-// The converter's own reading of its number tokens.
-bool integerFromText(const char *text, int length, int *value);
-double realFromText(const char *text, int length);
-#endif
+#include "number_format.h"
 
 using graphimport::graphFileNumber;
 using graphimport::numberFromText;
@@ -54,18 +50,9 @@ void expectReadBackExactly(double value) {
     ASSERT_GE(wide, INT32_MIN) << text;
     ASSERT_LE(wide, INT32_MAX) << text;
     back = static_cast<double>(wide);
-#ifdef WITH_CONVERTER_NUMBERS
-    int converted;
-    ASSERT_TRUE(integerFromText(text.c_str(), static_cast<int>(text.size()), &converted)) << text;
-    EXPECT_EQ(static_cast<double>(converted), value) << text;
-#endif
   } else {
     ASSERT_TRUE(std::regex_match(text, kReal)) << text;
-    back = std::strtod(text.c_str(), nullptr);
-#ifdef WITH_CONVERTER_NUMBERS
-    double converted = realFromText(text.c_str(), static_cast<int>(text.size()));
-    EXPECT_EQ(std::memcmp(&converted, &value, sizeof value), 0) << text;
-#endif
+    back = std::strtod(text.c_str(), nullptr);  // what the converter reads a REAL as
   }
   EXPECT_EQ(std::memcmp(&back, &value, sizeof value), 0) << text << " for " << value;
 }
