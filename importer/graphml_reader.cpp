@@ -104,7 +104,7 @@ ImportedGraph readGraph(const XmlFile &xml, const Keys &keys, const pugi::xml_no
   }
   if (mode != "directed" && mode != "undirected") xml.fail(node, "unknown edgedefault \"" + mode + "\"");
   graph.directed = mode == "directed";
-  std::optional<bool> edgesDirected;
+  EdgeDirection direction;
   for (const pugi::xml_node &child : node.children()) {
     if (child.type() != pugi::node_element) continue;
     std::string_view tag = localName(child.name());
@@ -117,28 +117,15 @@ ImportedGraph readGraph(const XmlFile &xml, const Keys &keys, const pugi::xml_no
       readData(xml, keys, child, true, element);
       graph.nodes.push_back(std::move(element));
     } else if (tag == "edge") {
-      Element element;
-      if (!child.attribute("source") || !child.attribute("target")) xml.fail(child, "<edge> without source or target");
-      element.source = child.attribute("source").value();
-      element.target = child.attribute("target").value();
-      if (child.attribute("id")) element.edgeId = child.attribute("id").value();
-      element.line = xml.lineOf(child);
-      bool directed = graph.directed;
-      if (pugi::xml_attribute flag = child.attribute("directed")) {
-        std::string_view text = flag.value();
-        if (text != "true" && text != "false") xml.fail(child, "directed is neither true nor false");
-        directed = text == "true";
-      }
-      if (edgesDirected && *edgesDirected != directed)
-        xml.fail(child, "the graph mixes directed and undirected edges, which a graph file cannot express");
-      edgesDirected = directed;
+      Element element = xmlEdge(xml, child, "source", "target");
+      direction.add(xml, child, xmlFlag(xml, child, "directed", graph.directed));
       readData(xml, keys, child, false, element);
       graph.edges.push_back(std::move(element));
     } else if (tag == "hyperedge") {
       xml.fail(child, "hyperedges are not supported");
     }
   }
-  if (edgesDirected) graph.directed = *edgesDirected;
+  graph.directed = direction.direction().value_or(graph.directed);
   checkEndpoints(graph);
   return graph;
 }
@@ -147,16 +134,12 @@ ImportedGraph readGraph(const XmlFile &xml, const Keys &keys, const pugi::xml_no
 
 std::vector<ImportedGraph> readGraphml(const std::string &file, std::string_view text) {
   XmlFile xml(file, text);
-  pugi::xml_node root = xml.document().document_element();
-  if (!root || localName(root.name()) != "graphml")
-    throw ImportError(file, root ? xml.lineOf(root) : 0, "not a GraphML file (the root element is not <graphml>)");
   std::vector<std::string> notes;
-  Keys keys = readKeys(xml, root, notes);
-  std::vector<ImportedGraph> graphs;
-  for (const pugi::xml_node &child : root.children())
-    if (child.type() == pugi::node_element && localName(child.name()) == "graph") graphs.push_back(readGraph(xml, keys, child, notes));
-  if (graphs.empty()) throw ImportError(file, xml.lineOf(root), "the file holds no <graph>");
-  return graphs;
+  Keys keys;
+  if (pugi::xml_node root = xml.document().document_element(); root && localName(root.name()) == "graphml")
+    keys = readKeys(xml, root, notes);
+  return readXmlGraphs(xml, "graphml", "GraphML",
+                       [&](const pugi::xml_node &graph) { return readGraph(xml, keys, graph, notes); });
 }
 
 }  // namespace graphimport

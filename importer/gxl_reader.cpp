@@ -79,7 +79,7 @@ ImportedGraph readGraph(const XmlFile &xml, const pugi::xml_node &node) {
   bool strict = mode == "directed" || mode == "undirected";
   if (!strict && mode != "defaultdirected" && mode != "defaultundirected") xml.fail(node, "unknown edgemode \"" + mode + "\"");
   graph.directed = mode == "directed" || mode == "defaultdirected";
-  std::optional<bool> edgesDirected;
+  EdgeDirection direction;
   for (const pugi::xml_node &child : node.children()) {
     if (child.type() != pugi::node_element) continue;
     std::string_view tag = localName(child.name());
@@ -90,28 +90,17 @@ ImportedGraph readGraph(const XmlFile &xml, const pugi::xml_node &node) {
       readAttributes(xml, child, element);
       graph.nodes.push_back(std::move(element));
     } else if (tag == "edge") {
-      Element element;
-      element.source = required(xml, child, "from");
-      element.target = required(xml, child, "to");
-      if (child.attribute("id")) element.edgeId = child.attribute("id").value();
-      element.line = xml.lineOf(child);
-      bool directed = graph.directed;
-      if (pugi::xml_attribute isDirected = child.attribute("isdirected")) {
-        std::string_view flag = isDirected.value();
-        if (flag != "true" && flag != "false") xml.fail(child, "isdirected is neither true nor false");
-        directed = flag == "true";
-        if (strict && directed != graph.directed) xml.fail(child, "edge direction contradicts the graph's edgemode \"" + mode + "\"");
-      }
-      if (edgesDirected && *edgesDirected != directed)
-        xml.fail(child, "the graph mixes directed and undirected edges, which a graph file cannot express");
-      edgesDirected = directed;
+      Element element = xmlEdge(xml, child, "from", "to");
+      bool directed = xmlFlag(xml, child, "isdirected", graph.directed);
+      if (strict && directed != graph.directed) xml.fail(child, "edge direction contradicts the graph's edgemode \"" + mode + "\"");
+      direction.add(xml, child, directed);
       readAttributes(xml, child, element);
       graph.edges.push_back(std::move(element));
     } else if (tag == "rel") {
       xml.fail(child, "hyperedges (<rel>) are not supported");
     }
   }
-  if (edgesDirected) graph.directed = *edgesDirected;
+  graph.directed = direction.direction().value_or(graph.directed);
   checkEndpoints(graph);
   return graph;
 }
@@ -120,13 +109,7 @@ ImportedGraph readGraph(const XmlFile &xml, const pugi::xml_node &node) {
 
 std::vector<ImportedGraph> readGxl(const std::string &file, std::string_view text) {
   XmlFile xml(file, text);
-  pugi::xml_node root = xml.document().document_element();
-  if (!root || localName(root.name()) != "gxl") throw ImportError(file, root ? xml.lineOf(root) : 0, "not a GXL file (the root element is not <gxl>)");
-  std::vector<ImportedGraph> graphs;
-  for (const pugi::xml_node &child : root.children())
-    if (child.type() == pugi::node_element && localName(child.name()) == "graph") graphs.push_back(readGraph(xml, child));
-  if (graphs.empty()) throw ImportError(file, xml.lineOf(root), "the file holds no <graph>");
-  return graphs;
+  return readXmlGraphs(xml, "gxl", "GXL", [&](const pugi::xml_node &graph) { return readGraph(xml, graph); });
 }
 
 }  // namespace graphimport

@@ -51,4 +51,42 @@ double typedBoolean(const XmlFile &xml, const pugi::xml_node &node, const std::s
   xml.fail(node, "attribute " + attribute + ": \"" + std::string(text) + "\" is not true or false");
 }
 
+Element xmlEdge(const XmlFile &xml, const pugi::xml_node &edge, const char *from, const char *to) {
+  Element element;
+  pugi::xml_attribute source = edge.attribute(from), target = edge.attribute(to);
+  if (!source || !target) xml.fail(edge, std::string("<edge> without ") + from + " or " + to);
+  element.source = source.value();
+  element.target = target.value();
+  if (pugi::xml_attribute id = edge.attribute("id")) element.edgeId = id.value();
+  element.line = xml.lineOf(edge);
+  return element;
+}
+
+bool xmlFlag(const XmlFile &xml, const pugi::xml_node &node, const char *name, bool fallback) {
+  pugi::xml_attribute flag = node.attribute(name);
+  if (!flag) return fallback;
+  std::string_view text = flag.value();
+  if (text != "true" && text != "false") xml.fail(node, std::string(name) + " is neither true nor false");
+  return text == "true";
+}
+
+void EdgeDirection::add(const XmlFile &xml, const pugi::xml_node &edge, bool directed) {
+  if (direction_ && *direction_ != directed)
+    xml.fail(edge, "the graph mixes directed and undirected edges, which a graph file cannot express");
+  direction_ = directed;
+}
+
+std::vector<ImportedGraph> readXmlGraphs(const XmlFile &xml, std::string_view root, const char *format,
+                                         const std::function<ImportedGraph(const pugi::xml_node &)> &readGraph) {
+  pugi::xml_node element = xml.document().document_element();
+  if (!element || localName(element.name()) != root)
+    throw ImportError(xml.file(), element ? xml.lineOf(element) : 0,
+                      std::string("not a ") + format + " file (the root element is not <" + std::string(root) + ">)");
+  std::vector<ImportedGraph> graphs;
+  for (const pugi::xml_node &child : element.children())
+    if (child.type() == pugi::node_element && localName(child.name()) == "graph") graphs.push_back(readGraph(child));
+  if (graphs.empty()) throw ImportError(xml.file(), xml.lineOf(element), "the file holds no <graph>");
+  return graphs;
+}
+
 }  // namespace graphimport

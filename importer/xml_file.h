@@ -2,6 +2,8 @@
 // messages. Shared by the GXL and GraphML readers.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
@@ -39,5 +41,30 @@ std::string_view localName(const char *name);
 // text is no number, or a number beyond what a graph file can hold.
 double typedNumber(const XmlFile &xml, const pugi::xml_node &node, const std::string &attribute, std::string_view text);
 double typedBoolean(const XmlFile &xml, const pugi::xml_node &node, const std::string &attribute, std::string_view text);
+
+// An <edge> element's ends (its attributes `from` and `to`, refused when
+// absent), its id and its line; attributes are left to the caller.
+Element xmlEdge(const XmlFile &xml, const pugi::xml_node &edge, const char *from, const char *to);
+
+// The value of a true/false XML attribute `name` of `node`, or `fallback`
+// when there is none; anything else is refused.
+bool xmlFlag(const XmlFile &xml, const pugi::xml_node &node, const char *name, bool fallback);
+
+// The direction that all edges of one graph share: the first edge's, or
+// none without edges. An edge of the other direction is refused, since a
+// graph file has one direction for all its edges.
+class EdgeDirection {
+ public:
+  void add(const XmlFile &xml, const pugi::xml_node &edge, bool directed);
+  const std::optional<bool> &direction() const { return direction_; }
+
+ private:
+  std::optional<bool> direction_;
+};
+
+// Every <graph> child of the document's root element `root` (refused when
+// the root is another element, or holds no graph), read by `readGraph`.
+std::vector<ImportedGraph> readXmlGraphs(const XmlFile &xml, std::string_view root, const char *format,
+                                         const std::function<ImportedGraph(const pugi::xml_node &)> &readGraph);
 
 }  // namespace graphimport
