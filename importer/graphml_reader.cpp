@@ -109,11 +109,7 @@ ImportedGraph readGraph(const XmlFile &xml, const Keys &keys, const pugi::xml_no
     if (child.type() != pugi::node_element) continue;
     std::string_view tag = localName(child.name());
     if (tag == "node") {
-      Element element;
-      pugi::xml_attribute id = child.attribute("id");
-      if (!id) xml.fail(child, "<node> without id");
-      element.id = id.value();
-      element.line = xml.lineOf(child);
+      Element element = xmlNode(xml, child);
       readData(xml, keys, child, true, element);
       graph.nodes.push_back(std::move(element));
     } else if (tag == "edge") {

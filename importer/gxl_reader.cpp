@@ -63,12 +63,6 @@ void readAttributes(const XmlFile &xml, const pugi::xml_node &owner, Element &el
   }
 }
 
-const char *required(const XmlFile &xml, const pugi::xml_node &node, const char *attribute) {
-  pugi::xml_attribute found = node.attribute(attribute);
-  if (!found) xml.fail(node, std::string("<") + node.name() + "> without " + attribute);
-  return found.value();
-}
-
 ImportedGraph readGraph(const XmlFile &xml, const pugi::xml_node &node) {
   ImportedGraph graph;
   graph.file = xml.file();
@@ -84,9 +78,7 @@ ImportedGraph readGraph(const XmlFile &xml, const pugi::xml_node &node) {
     if (child.type() != pugi::node_element) continue;
     std::string_view tag = localName(child.name());
     if (tag == "node") {
-      Element element;
-      element.id = required(xml, child, "id");
-      element.line = xml.lineOf(child);
+      Element element = xmlNode(xml, child);
       readAttributes(xml, child, element);
       graph.nodes.push_back(std::move(element));
     } else if (tag == "edge") {

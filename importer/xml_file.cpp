@@ -51,6 +51,15 @@ double typedBoolean(const XmlFile &xml, const pugi::xml_node &node, const std::s
   xml.fail(node, "attribute " + attribute + ": \"" + std::string(text) + "\" is not true or false");
 }
 
+Element xmlNode(const XmlFile &xml, const pugi::xml_node &node) {
+  Element element;
+  pugi::xml_attribute id = node.attribute("id");
+  if (!id) xml.fail(node, "<node> without id");
+  element.id = id.value();
+  element.line = xml.lineOf(node);
+  return element;
+}
+
 Element xmlEdge(const XmlFile &xml, const pugi::xml_node &edge, const char *from, const char *to) {
   Element element;
   pugi::xml_attribute source = edge.attribute(from), target = edge.attribute(to);

@@ -42,6 +42,10 @@ std::string_view localName(const char *name);
 double typedNumber(const XmlFile &xml, const pugi::xml_node &node, const std::string &attribute, std::string_view text);
 double typedBoolean(const XmlFile &xml, const pugi::xml_node &node, const std::string &attribute, std::string_view text);
 
+// A <node> element's id (refused when absent) and line; attributes are left
+// to the caller.
+Element xmlNode(const XmlFile &xml, const pugi::xml_node &node);
+
 // An <edge> element's ends (its attributes `from` and `to`, refused when
 // absent), its id and its line; attributes are left to the caller.
 Element xmlEdge(const XmlFile &xml, const pugi::xml_node &edge, const char *from, const char *to);
