@@ -113,6 +113,8 @@ struct StatusCase {
   std::vector<std::string> written;  // files under out/ afterwards
 };
 
+void PrintTo(const StatusCase &c, std::ostream *out) { *out << c.what; }
+
 class GraphimportStatus : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(GraphimportStatus, EndsWithItsStatusAndWritesOnlyWhatItShould) {

@@ -2,6 +2,7 @@
 // inputs they refuse, each with its file and line.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "input_format.h"
@@ -129,6 +130,8 @@ struct Refused {
   const char *text;
   const char *message;  // the whole report starts with this
 };
+
+void PrintTo(const Refused &refused, std::ostream *out) { *out << refused.message; }
 
 class RefusedInput : public ::testing::TestWithParam<Refused> {};
 
