@@ -13,6 +13,10 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 
+// The keys that name a node, in order of preference: networkx writes a
+// node's name as its label, igraph as its name.
+const char *const kNameKeys[2] = {"label", "name"};
+
 // A value that is not a list: a number (text as written) or a string
 // (entities decoded).
 struct Scalar {
@@ -249,10 +253,10 @@ ImportedGraph readGraph(GmlParser &parser, const std::string &file, long line) {
   graph.file = file;
   graph.line = line;
   bool multigraph = false;
-  std::vector<std::string> labels;  // per node, empty when it has none
+  // Per node its `label` (networkx's node name) and `name` (igraph's), when given.
+  std::vector<std::optional<Scalar>> names[2];
   std::vector<std::string> gmlIds;
   std::vector<std::optional<Scalar>> edgeKeys;  // an edge's `key`: its identifier in a multigraph
-  bool allLabelled = true;
   std::vector<std::pair<std::string, Scalar>> identity;
   std::string key;
   long keyLine;
@@ -267,12 +271,13 @@ ImportedGraph readGraph(GmlParser &parser, const std::string &file, long line) {
     if (key == "node" && isList) {
       Element node;
       node.line = keyLine;
-      readElement(parser, file, "node", keyLine, {"id", "label"}, identity, node);
+      readElement(parser, file, "node", keyLine, {"id", "label", "name"}, identity, node);
       const Scalar *id = field(identity, "id");
       if (!id) parser.fail(keyLine, "node without id");
-      const Scalar *label = field(identity, "label");
-      allLabelled = allLabelled && label;
-      labels.push_back(label ? label->text : std::string());
+      for (int k = 0; k < 2; ++k) {
+        const Scalar *given = field(identity, kNameKeys[k]);
+        names[k].push_back(given ? std::optional<Scalar>(*given) : std::nullopt);
+      }
       gmlIds.push_back(id->text);
       node.id = id->text;
       graph.nodes.push_back(std::move(node));
@@ -317,20 +322,29 @@ ImportedGraph readGraph(GmlParser &parser, const std::string &file, long line) {
   for (std::size_t i = 0; i < graph.nodes.size(); ++i)
     if (!position.emplace(gmlIds[i], i).second)
       throw ImportError(file, graph.nodes[i].line, "node identifier \"" + gmlIds[i] + "\" given twice");
-  std::unordered_set<std::string> distinct(labels.begin(), labels.end());
-  if (!graph.nodes.empty() && allLabelled && distinct.size() == labels.size()) {
-    for (std::size_t i = 0; i < graph.nodes.size(); ++i) graph.nodes[i].id = labels[i];
+  // The first of label and name that every node has and no two share
+  // identifies the nodes; an unused one is an attribute like any other.
+  int used = -1;
+  for (int k = 0; k < 2 && used < 0 && !graph.nodes.empty(); ++k) {
+    std::unordered_set<std::string> distinct;
+    bool all = true;
+    for (const std::optional<Scalar> &given : names[k]) all = all && given && distinct.insert(given->text).second;
+    if (all) used = k;
+  }
+  for (int k = 0; k < 2; ++k) {
+    if (k == used) continue;
+    for (std::size_t i = 0; i < graph.nodes.size(); ++i)
+      if (names[k][i]) addAttribute(graph.nodes[i], file, kNameKeys[k], attributeValue(std::move(*names[k][i])));
+  }
+  if (used >= 0) {
+    for (std::size_t i = 0; i < graph.nodes.size(); ++i) graph.nodes[i].id = names[used][i]->text;
     for (Element &edge : graph.edges)
       for (std::string *end : {&edge.source, &edge.target}) {
         auto found = position.find(*end);
         if (found == position.end()) throw ImportError(file, edge.line, "edge end \"" + *end + "\" names no node of the graph");
-        *end = labels[found->second];
+        *end = graph.nodes[found->second].id;
       }
-    graph.notes.push_back("node labels used as identifiers");
-  } else {
-    bool anyLabel = false;
-    for (const std::string &label : labels) anyLabel = anyLabel || !label.empty();
-    if (anyLabel) graph.notes.push_back("node labels missing or repeated: node ids used as identifiers");
+    graph.notes.push_back(std::string("node ") + kNameKeys[used] + "s used as identifiers");
   }
   checkEndpoints(graph);
   return graph;

@@ -14,10 +14,11 @@ namespace graphimport {
 // "1e3"), quoted strings (character entities such as "&#233;" and "&amp;"
 // decoded), and lists in brackets; `#` starts a comment to the end of the
 // line. `directed 1` makes the graph directed. A node's `id` may be a number
-// or a string; its `label` is the node's name, not a feature, and when every
-// node of the graph has a distinct label the labels are the identifiers (as
-// networkx reads them), else the ids are. An edge's `id`, or its `key` in a
-// multigraph, is its identifier. Refused with ImportError: syntax errors,
+// or a string. When every node of the graph has a `label` and no two share
+// one, the labels identify the nodes (networkx writes its node names so);
+// else the same with `name` (igraph's node names); else the ids do. A label
+// or name that does not identify the nodes is an attribute. An edge's `id`,
+// or its `key` in a multigraph, is its identifier. Refused with ImportError: syntax errors,
 // NaN and infinite values, nested lists in nodes or edges, a key given twice
 // on one node or edge (networkx's way of writing a list), a node without id,
 // an edge without source or target.

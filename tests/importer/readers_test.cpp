@@ -110,19 +110,28 @@ TEST(GmlReader, ReadsNetworkxOutputAsMeant) {
   EXPECT_EQ(graph.edges[1].line, 27);
 }
 
-TEST(GmlReader, UsesIdsWhenLabelsDoNotNameEveryNode) {
+TEST(GmlReader, NamesNodesByLabelThenNameThenId) {
+  // Repeated labels name no node: they stay an attribute, and the ids identify.
   const char *text =
       "graph [ node [ id \"n-1\" label \"same\" ] node [ id 7 label \"same\" ] edge [ source 7 target \"n-1\" key 3 ] ]";
   const ImportedGraph graph = readGraphs(Format::Gml, "ids.gml", text).at(0);
   EXPECT_FALSE(graph.directed);
   EXPECT_EQ(ids(graph.nodes), (std::vector<std::string>{"n-1", "7"}));
+  EXPECT_EQ(find(graph.nodes[1], "label")->value.text, "same");
   EXPECT_EQ(graph.edges[0].source, "7");
   EXPECT_FALSE(graph.edges[0].edgeId);  // `key` names edges of multigraphs only
   EXPECT_TRUE(find(graph.edges[0], "key"));
-  const ImportedGraph multi =
-      readGraphs(Format::Gml, "multi.gml", "graph [ multigraph 1 node [ id 1 ] edge [ source 1 target 1 key 3 ] ]").at(0);
-  EXPECT_EQ(multi.edges[0].edgeId, "3");
-  EXPECT_TRUE(multi.edges[0].attributes.empty());
+  // As igraph writes them: names, and the labels do not cover every node.
+  const ImportedGraph named = readGraphs(Format::Gml, "igraph.gml",
+                                         "graph [ multigraph 1 node [ id 0 name \"a\" label \"x\" ] node [ id 1 name \"b\" ]"
+                                         " edge [ source 1 target 0 key 3 ] ]")
+                                  .at(0);
+  EXPECT_EQ(ids(named.nodes), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(named.edges[0].source, "b");
+  EXPECT_EQ(named.edges[0].edgeId, "3");
+  EXPECT_TRUE(named.edges[0].attributes.empty());
+  EXPECT_EQ(find(named.nodes[0], "label")->value.text, "x");
+  EXPECT_FALSE(find(named.nodes[0], "name"));
 }
 
 struct Refused {
