@@ -50,13 +50,14 @@ Graph loadGraph(const std::string &path) {
     graph.nodeValues.insert(graph.nodeValues.end(), node.features.begin(), node.features.end());
   }
   graph.edges.reserve(records.edges.size());
-  for (const Edge &edge : records.edges) {
+  for (std::size_t e = 0; e < records.edges.size(); ++e) {
+    const Edge &edge = records.edges[e];
+    const int source = records.sourcePosition(e), target = records.targetPosition(e);
     int nodes = static_cast<int>(graph.nodeCount);
-    if (edge.sourcePosition < 0 || edge.sourcePosition >= nodes || edge.targetPosition < 0 ||
-        edge.targetPosition >= nodes)
+    if (source < 0 || source >= nodes || target < 0 || target >= nodes)
       throw InputError(path + ": the edge from node " + std::to_string(edge.source) + " to node " +
                        std::to_string(edge.target) + " names a node the file does not have");
-    graph.edges.emplace_back(edge.sourcePosition, edge.targetPosition);
+    graph.edges.emplace_back(source, target);
   }
   return graph;
 }

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs a build into a scratch prefix, then checks that PREFIX/bin holds the
-# four programs and nothing else, and that they run from there: corvel,
-# kestrel and draw-matches on their own, Tessera on the examples with the
+# programs and nothing else, and that they run from there: corvel, kestrel,
+# draw-matches and graphcheck on their own, Tessera on the examples with the
 # installed corvel and kestrel linked into its working directory.
 # Usage: install_test.sh CMAKE BUILD_DIR EXAMPLES_DIR
 set -u
@@ -18,8 +18,8 @@ fail() { echo "FAIL: $*" >&2; failed=1; }
   || { cat "$scratch/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
 
 installed=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
-[ "$installed" = "./bin/Tessera ./bin/corvel ./bin/draw-matches ./bin/kestrel " ] || fail "installed files: $installed"
-for program in corvel kestrel Tessera draw-matches; do
+[ "$installed" = "./bin/Tessera ./bin/corvel ./bin/draw-matches ./bin/graphcheck ./bin/kestrel " ] || fail "installed files: $installed"
+for program in corvel kestrel Tessera draw-matches graphcheck; do
   [ -x "$prefix/bin/$program" ] || fail "$program is not executable"
 done
 
@@ -29,6 +29,8 @@ done
 [ $? -eq 0 ] && grep -q "usage: kestrel" "$scratch/out" || fail "kestrel -h"
 "$prefix/bin/draw-matches" --help > "$scratch/out" 2> "$scratch/err"
 [ $? -eq 0 ] && grep -q "usage: draw-matches" "$scratch/out" || fail "draw-matches --help"
+"$prefix/bin/graphcheck" -q "$examples/pattern.gml" > "$scratch/out" 2> "$scratch/err"
+[ $? -eq 0 ] && [ ! -s "$scratch/out" ] || fail "graphcheck on the example pattern"
 
 mkdir "$scratch/work" && cd "$scratch/work" || exit 1
 ln -s "$prefix/bin/corvel" "$prefix/bin/kestrel" .
