@@ -3,6 +3,7 @@
 // written as JSON Lines in pair order.
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +106,12 @@ int run(int argc, char **argv) {
     out.fd = ::open(opt.output.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (out.fd < 0) {
       std::fprintf(stderr, "matchpairs: cannot open %s: %s\n", outName.c_str(), std::strerror(errno));
+      return kExitOutput;
+    }
+    // Two runs appending to one file would interleave their pairs.
+    if (::flock(out.fd, LOCK_EX | LOCK_NB) != 0) {
+      std::fprintf(stderr, "matchpairs: %s is being written by another run (%s)\n", outName.c_str(),
+                   errno == EWOULDBLOCK ? "locked" : std::strerror(errno));
       return kExitOutput;
     }
     try {
