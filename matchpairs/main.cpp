@@ -130,7 +130,9 @@ int run(int argc, char **argv) {
 
   const int threads = opt.threads > 0 ? opt.threads : coreCount();
   const WeightsFiles weights{opt.distanceWeights, opt.creationWeights};
-  Progress progress(stderr, range.end - first, isatty(2) == 1);
+  // A bar redrawn in place, unless the results go to the same terminal.
+  const bool bar = isatty(2) == 1 && !(opt.output.empty() && isatty(1) == 1);
+  Progress progress(stderr, range.end - first, bar);
   std::size_t delivered = 0, failed = 0;
   PoolCallbacks<PairLines> calls;
   calls.work = [&](std::size_t i) { return runPair(i, pairs.at(i), weights, opt.search, settings); };
