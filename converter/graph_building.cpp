@@ -47,17 +47,29 @@ struct Side {
   const char *tooManyMessage;
 };
 
-constexpr Side kNodeSide{&Graph::nbNodes, &Graph::nbNodeFeatures, &Graph::nodeValues, &Graph::nodeFeatureNames,
-                         &OptionalData::nodeWeightNames, &OptionalData::nbNodeWeights,
-                         &OptionalData::nodeWeightUses, &OptionalData::nodeWeights,
-                         &OptionalData::nodeFeatureWeightRefs, &OptionalData::defaultNodeWeight,
+constexpr Side kNodeSide{&Graph::nbNodes,
+                         &Graph::nbNodeFeatures,
+                         &Graph::nodeValues,
+                         &Graph::nodeFeatureNames,
+                         &OptionalData::nodeWeightNames,
+                         &OptionalData::nbNodeWeights,
+                         &OptionalData::nodeWeightUses,
+                         &OptionalData::nodeWeights,
+                         &OptionalData::nodeFeatureWeightRefs,
+                         &OptionalData::defaultNodeWeight,
                          "WARNING: the node feature %s has no specified weight, we use default: %.1f\n",
                          "Too many features on current node. Program stopped.\n"};
 
-constexpr Side kEdgeSide{&Graph::nbEdges, &Graph::nbEdgeFeatures, &Graph::edgeValues, &Graph::edgeFeatureNames,
-                         &OptionalData::edgeWeightNames, &OptionalData::nbEdgeWeights,
-                         &OptionalData::edgeWeightUses, &OptionalData::edgeWeights,
-                         &OptionalData::edgeFeatureWeightRefs, &OptionalData::defaultEdgeWeight,
+constexpr Side kEdgeSide{&Graph::nbEdges,
+                         &Graph::nbEdgeFeatures,
+                         &Graph::edgeValues,
+                         &Graph::edgeFeatureNames,
+                         &OptionalData::edgeWeightNames,
+                         &OptionalData::nbEdgeWeights,
+                         &OptionalData::edgeWeightUses,
+                         &OptionalData::edgeWeights,
+                         &OptionalData::edgeFeatureWeightRefs,
+                         &OptionalData::defaultEdgeWeight,
                          "WARNING: the edge feature %s has no specified weight, we use default: %.1f\n",
                          "Too many features on current edge. Stopping..."};
 
@@ -120,10 +132,9 @@ void finishNode(const ReaderContext &context) {
 void finishEdge(const ReaderContext &context) {
   const Graph *g = context.currentGraph;
   if (context.currentFeature < g->nbEdgeFeatures)
-    context.fail(kStatusRejected,
-                 formatText("Too few features on edge %d -> %d: %d instead of %d. Program stopped.\n",
-                            context.currentEdge->source, context.currentEdge->target, context.currentFeature,
-                            g->nbEdgeFeatures));
+    context.fail(kStatusRejected, formatText("Too few features on edge %d -> %d: %d instead of %d. Program stopped.\n",
+                                             context.currentEdge->source, context.currentEdge->target,
+                                             context.currentFeature, g->nbEdgeFeatures));
 }
 
 int searchFirstOccurence(const std::vector<std::string> &names, int count, std::string_view name) {

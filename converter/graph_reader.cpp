@@ -28,8 +28,7 @@ auto guarded(ReaderContext &context, Read read) {
 // A file opened for one read and closed after it.
 struct OpenedFile {
   explicit OpenedFile(const std::string &path) : file(std::fopen(path.c_str(), "r")) {
-    if (file == nullptr)
-      throw ConversionError(kStatusRejected, "ERROR: could not open data file: " + path + "\n");
+    if (file == nullptr) throw ConversionError(kStatusRejected, "ERROR: could not open data file: " + path + "\n");
   }
   ~OpenedFile() { std::fclose(file); }
   OpenedFile(const OpenedFile &) = delete;

@@ -32,12 +32,12 @@ void writeGraph(ModelOutput &out, const CostFigures &figures, const Graph &graph
   cursor = putLiteral(out, cursor, "}\nnbEdges = ");
   cursor = formatInt(graph.nbEdges, cursor);
   cursor = putLiteral(out, cursor, " {\n");
-  for (const Edge &edge : graph.edges) {
+  for (std::size_t j = 0; j < graph.edges.size(); ++j) {
     cursor = out.room(cursor);
     *cursor++ = '\t';
-    cursor = formatInt(edge.sourcePosition, cursor);
+    cursor = formatInt(graph.sourcePosition(j), cursor);
     std::memcpy(cursor, " -> ", 4);
-    cursor = formatInt(edge.targetPosition, cursor + 4);
+    cursor = formatInt(graph.targetPosition(j), cursor + 4);
     *cursor++ = '\n';
   }
   cursor = putLiteral(out, cursor, "}\ncreationCost {\n");

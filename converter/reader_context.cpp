@@ -62,7 +62,8 @@ void ReaderContext::registerSystem(OptionalData *system) {
 }
 
 void ReaderContext::beginFile(FILE *file, std::string_view name) {
-  if (file == nullptr) throw ConversionError(kStatusRejected, "ERROR: could not open data file: " + std::string(name) + "\n");
+  if (file == nullptr)
+    throw ConversionError(kStatusRejected, "ERROR: could not open data file: " + std::string(name) + "\n");
   if (scanner == nullptr) scanner = createScanner(this);
   fileName.assign(name);
   consumed = 0;
@@ -135,6 +136,7 @@ void resolveEdgeEnds(ReaderContext &context, Graph *graph) {
                                             "already given to the node at position %d\n",
                                             context.fileName.c_str(), i, at->first, at->second));
     }
+    graph->edgeEndPositions.reserve(2 * graph->edges.size());
   }
   auto position = [&](int id) {
     if (idsArePositions) return id >= 0 && id < n ? id : -1;
@@ -142,14 +144,18 @@ void resolveEdgeEnds(ReaderContext &context, Graph *graph) {
     return at == positions.end() ? -1 : at->second;
   };
   int index = 0;
-  for (Edge &edge : graph->edges) {
-    edge.sourcePosition = position(edge.source);
-    edge.targetPosition = position(edge.target);
-    if (edge.sourcePosition < 0 || edge.targetPosition < 0)
+  for (const Edge &edge : graph->edges) {
+    const int source = position(edge.source);
+    const int target = position(edge.target);
+    if (source < 0 || target < 0)
       failIdentifiers(context, formatText("ERROR: in graph file %s, the edge at position %d (%d -> %d) names the node "
                                           "identifier %d, which no node of the graph has\n",
                                           context.fileName.c_str(), index, edge.source, edge.target,
-                                          edge.sourcePosition < 0 ? edge.source : edge.target));
+                                          source < 0 ? edge.source : edge.target));
+    if (!idsArePositions) {
+      graph->edgeEndPositions.push_back(source);
+      graph->edgeEndPositions.push_back(target);
+    }
     ++index;
   }
 }

@@ -40,8 +40,8 @@ void addWeightEntry(ReaderContext &context, const char *name, double value) {
   std::vector<double> &weights = edgeSection ? system->edgeWeights : system->nodeWeights;
   int &count = edgeSection ? system->nbEdgeWeights : system->nbNodeWeights;
   if (searchFirstOccurence(names, count, name) != -1) {
-    context.note(formatText("ERROR while reading the features, please check that you did not enter the feature %s twice.\n",
-                            name));
+    context.note(formatText(
+        "ERROR while reading the features, please check that you did not enter the feature %s twice.\n", name));
     return;
   }
   names.emplace_back(name);

@@ -79,9 +79,10 @@ void graphCosts(const Graph &graph, const CostFigures &figures, const char *name
   out.edgeSource.reserve(graph.edges.size());
   out.edgeTarget.reserve(graph.edges.size());
   out.edgeCost.reserve(graph.edges.size());
-  for (const Edge &edge : graph.edges) {
-    out.edgeSource.push_back(edge.sourcePosition);
-    out.edgeTarget.push_back(edge.targetPosition);
+  for (std::size_t e = 0; e < graph.edges.size(); ++e) {
+    const Edge &edge = graph.edges[e];
+    out.edgeSource.push_back(graph.sourcePosition(e));
+    out.edgeTarget.push_back(graph.targetPosition(e));
     out.edgeCost.push_back(
         asRead(figures.edgeCreationCost(graph, edge), edgeWhat.c_str(), static_cast<int>(out.edgeCost.size()), -1));
   }

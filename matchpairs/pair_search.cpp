@@ -18,7 +18,7 @@ SearchOutcome searchPair(const kestrel::CostModel &model, const SearchSettings &
     double s = std::min(*settings.seconds, 3.2e7);  // beyond a year is as good as none
     params.deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
   }
-  const kestrel::CheckRules rules{settings.mode, settings.directed, settings.cut};
+  const kestrel::CheckRules rules{settings.mode, settings.directed, settings.cut, std::nullopt};
   std::vector<std::vector<int>> earlier;
   SearchOutcome out;
   const kestrel::SolveResult result = kestrel::solve(problem, params, [&](const kestrel::Solution &sol) {

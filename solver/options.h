@@ -16,6 +16,7 @@ struct Options {
   CutKind cut = CutKind::SameNodeMap;
   int count = 1;
   std::optional<double> seconds;  // time limit for the whole run
+  std::optional<double> costCap;  // no solution costing more is reported
   bool directed = false;
   MatchMode mode = MatchMode::Subgraph;
   bool json = false;  // one JSON object per solution per line instead of blocks
@@ -37,5 +38,6 @@ const char *usageText();
 // seconds (0 or more, finite). Throw UsageError naming the option.
 int intArgument(std::string_view opt, std::string_view value, int lo, int hi);
 double secondsArgument(std::string_view value);
+double costArgument(std::string_view value);
 
 }  // namespace kestrel

@@ -61,7 +61,9 @@ RunResult runProgram(const std::string &program, const std::vector<std::string> 
     close(out);
     close(err);
     if (addressSpaceLimit != 0) {
-      struct rlimit limit{addressSpaceLimit, addressSpaceLimit};
+      struct rlimit limit {
+        addressSpaceLimit, addressSpaceLimit
+      };
       setrlimit(RLIMIT_AS, &limit);
     }
     execv(program.c_str(), argv.data());

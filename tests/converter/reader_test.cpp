@@ -91,8 +91,15 @@ TEST(Reader, KeepsFeatureNamesByPositionAndEdgeEndsAsPositions) {
   EXPECT_EQ(graph.nodeFeatureNames, (std::vector<std::string>{"w", "h"}));
   EXPECT_EQ(graph.edgeFeatureNames, (std::vector<std::string>{"len"}));
   ASSERT_EQ(graph.edges.size(), 2u);
-  EXPECT_EQ(graph.edges[0].sourcePosition, 2);
-  EXPECT_EQ(graph.edges[0].targetPosition, 0);
+  EXPECT_EQ(graph.sourcePosition(0), 2);
+  EXPECT_EQ(graph.targetPosition(0), 0);
+
+  FILE *renumbered = fileWith("graph [ directed 0 node [ id 5 ] node [ id -3 ] edge [ source -3 target 5 ] ]");
+  Graph other = reader.readGraph(InputFile{renumbered, "r"});
+  std::fclose(renumbered);
+  EXPECT_EQ(other.edges[0].source, -3);  // as written
+  EXPECT_EQ(other.sourcePosition(0), 1);
+  EXPECT_EQ(other.targetPosition(0), 0);
 }
 
 TEST(Reader, ReadsAWeightsFileAlone) {
@@ -117,17 +124,16 @@ TEST(Reader, ReportsEveryTokenWithItsOffset) {
   reader.readGraph(InputFile{file, "g"});
   std::fclose(file);
   EXPECT_EQ(seen, (std::vector<std::string>{"GRAPH@0+5'graph'", "OPEN_BRACKET@6+1'['", "DIRECTED@9+10'directed 0'",
-                                            "NODE@21+4'node'", "OPEN_BRACKET@26+1'['", "ID@28+2'id'",
-                                            "INTEGER@31+1'7'", "NAME@33+3'x_1'", "REAL@37+3'2.5'",
-                                            "CLOSE_BRACKET@41+1']'", "CLOSE_BRACKET@43+1']'",
-                                            "END_OF_INPUT@45+0''"}));
+                                            "NODE@21+4'node'", "OPEN_BRACKET@26+1'['", "ID@28+2'id'", "INTEGER@31+1'7'",
+                                            "NAME@33+3'x_1'", "REAL@37+3'2.5'", "CLOSE_BRACKET@41+1']'",
+                                            "CLOSE_BRACKET@43+1']'", "END_OF_INPUT@45+0''"}));
 }
 
 struct ErrorCase {
   const char *text;
   int status;
   long long offset;
-  const char *found;                   // "" when the grammar does not say
+  const char *found;  // "" when the grammar does not say
   std::vector<std::string> expected;
 };
 

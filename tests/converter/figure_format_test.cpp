@@ -52,9 +52,7 @@ class Comparison {
       }
     }
   }
-  void expectAllEqual() const {
-    EXPECT_EQ(mismatches_, 0u) << "of " << count_ << " values";
-  }
+  void expectAllEqual() const { EXPECT_EQ(mismatches_, 0u) << "of " << count_ << " values"; }
 
  private:
   std::uint64_t count_ = 0;
@@ -68,24 +66,24 @@ TEST(FigureFormat, MatchesPrintfOnHardValues) {
       0.0, -0.0, 1.0, -1.0, 2.0, 10.0, 0.1, 0.125, 1e9, 2.2360679774997896, 7.324555320336759,
       // Ties at the seventh decimal: odd multiples of 1/128 are exact, and
       // go to the even sixth decimal.
-      1.0 / 128, 3.0 / 128, 5.0 / 128, 127.0 / 128, -1.0 / 128, -3.0 / 128, 1e9 + 1.0 / 128,
-      1e9 + 3.0 / 128, 4503599627370495.0 / 128, 65.0 / 128,
+      1.0 / 128, 3.0 / 128, 5.0 / 128, 127.0 / 128, -1.0 / 128, -3.0 / 128, 1e9 + 1.0 / 128, 1e9 + 3.0 / 128,
+      4503599627370495.0 / 128, 65.0 / 128,
       // Half a millionth and its neighbours, and values that carry into the
       // integer part.
-      0.0000005, -0.0000005, 0.0000015, 0.0000025, 0.0000035, 0.0000045, 1.0000005, 0.9999995,
-      0.99999949999999, 0.99999950000001, 9.9999995, 999999.9999995, 0.9999999999, -0.9999999999,
-      99999999.9999999, 9.9999996, 99.9999996, 999.9999996, 9999.9999996, 99999999.9999996, 9999999999999999.0,
-      10000000000000000.0, 4.35, 2.675, 1.005, 123.4564445, 0.0000004999999, -1e-9, 1e-7, 5e-324,
+      0.0000005, -0.0000005, 0.0000015, 0.0000025, 0.0000035, 0.0000045, 1.0000005, 0.9999995, 0.99999949999999,
+      0.99999950000001, 9.9999995, 999999.9999995, 0.9999999999, -0.9999999999, 99999999.9999999, 9.9999996, 99.9999996,
+      999.9999996, 9999.9999996, 99999999.9999996, 9999999999999999.0, 10000000000000000.0, 4.35, 2.675, 1.005,
+      123.4564445, 0.0000004999999, -1e-9, 1e-7, 5e-324,
       // Around 2^53, 1e15, 2^64, 1e17 and beyond: all digits written out.
       1e15, 1e15 + 0.125, 999999999999999.9, 999999999999999.94, 9007199254740991.0, 9007199254740992.0,
-      9007199254740994.0, 4503599627370495.5, 4503599627370496.0, 9223372036854775808.0,
-      18446744073709549568.0, 18446744073709551616.0, 18446744073709555712.0, -18446744073709551616.0,
-      1e17, 99999999999999984.0, 1e20, 1e22, 1e23, 1e300, -1e300, DBL_MAX, -DBL_MAX,
+      9007199254740994.0, 4503599627370495.5, 4503599627370496.0, 9223372036854775808.0, 18446744073709549568.0,
+      18446744073709551616.0, 18446744073709555712.0, -18446744073709551616.0, 1e17, 99999999999999984.0, 1e20, 1e22,
+      1e23, 1e300, -1e300, DBL_MAX, -DBL_MAX,
       // Subnormals, smallest normals and other tiny values.
       DBL_MIN, -DBL_MIN, DBL_TRUE_MIN, -DBL_TRUE_MIN, DBL_MIN / 3, 1e-300, 1e-20,
       // Non-finite values, with and without the sign bit.
-      inf, -inf, nan, -nan, std::copysign(nan, -1.0), fromBits(0x7ff0000000000001ull),
-      fromBits(0xfff8000000000123ull), fromBits(0x7ff4000000000000ull)};
+      inf, -inf, nan, -nan, std::copysign(nan, -1.0), fromBits(0x7ff0000000000001ull), fromBits(0xfff8000000000123ull),
+      fromBits(0x7ff4000000000000ull)};
   Comparison cmp;
   for (double v : hard) {
     cmp.check(v);
@@ -156,8 +154,7 @@ const Distribution kDistributions[] = {
     {"SevenDecimalsAndNeighbours",
      [](std::mt19937_64 &rng, Comparison &cmp) {
        static const double magnitudes[] = {1.0, 10.0, 1e3, 1e6, 1e9, 1e12};
-       const double intPart = std::floor(std::ldexp(static_cast<double>(rng() >> 11), -53) *
-                                         magnitudes[rng() % 6]);
+       const double intPart = std::floor(std::ldexp(static_cast<double>(rng() >> 11), -53) * magnitudes[rng() % 6]);
        const bool seven = rng() & 1;
        const double decimals = static_cast<double>(rng() % (seven ? 10000000 : 1000000));
        double v = seven ? (intPart * 1e7 + decimals) / 1e7 : (intPart * 1e6 + decimals) / 1e6;
