@@ -5,37 +5,27 @@
 
 namespace {
 
+// corvel numbers nodes by position and writes each edge end as the position
+// of the node it names, so identifiers must be distinct and every edge end
+// must name a node.
 void checkIdentifiers(const SourceText &file, const GraphModel &graph, Report &report) {
   std::unordered_map<int, std::size_t> positionOf;  // id -> position of the first node with it
-  bool sound = true;
   for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
     const ElementAt &node = graph.nodes[i];
     auto [first, inserted] = positionOf.emplace(node.first, i);
     if (inserted) continue;
-    sound = false;
     report.add({placeIn(file, node.firstOffset), Severity::Error,
-                "node identifier " + std::to_string(node.first) + " is not distinct: the edges naming it are ambiguous",
-                {{placeIn(file, graph.nodes[first->second].firstOffset), "first used here"}}});
+                "node identifier " + std::to_string(node.first) + " is given to a second node: corvel refuses the graph",
+                {{placeIn(file, graph.nodes[first->second].firstOffset), "first given here"}}});
   }
   for (const ElementAt &edge : graph.edges) {
     for (int end = 0; end < 2; ++end) {
       const int id = end == 0 ? edge.first : edge.second;
       if (positionOf.count(id) != 0) continue;
-      sound = false;
       report.error(placeIn(file, end == 0 ? edge.firstOffset : edge.secondOffset),
                    std::string("edge ") + (end == 0 ? "source " : "target ") + std::to_string(id) +
-                       " names no node of this graph");
+                       " names no node of this graph: corvel refuses the graph");
     }
-  }
-  if (!sound) return;
-  // kestrel takes the identifiers in edge lines as node positions.
-  for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
-    if (graph.nodes[i].first == static_cast<int>(i)) continue;
-    report.warning(placeIn(file, graph.nodes[i].firstOffset),
-                   "node " + std::to_string(graph.nodes[i].first) + " stands at position " + std::to_string(i) +
-                       ": the solver takes the node identifiers of edges as node positions, so the nodes should be "
-                       "numbered 0, 1, 2, ... in file order");
-    break;
   }
 }
 

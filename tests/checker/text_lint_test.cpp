@@ -69,6 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "them: write 1.0E-05)\n"},
         LintCase{"number_glued_to_name", "w 12abc", {{K::Name, "w"}, {K::Integer, "12"}, {K::Name, "abc"}},
                  "f:1:3: warning: '12abc' is read as the integer 12 and the name 'abc'\n"},
+        LintCase{"name_glued_to_signed_number", "x-1 --5", {{K::Name, "x"}, {K::Integer, "-1"}, {K::Integer, "-5"}},
+                 "f:1:1: warning: 'x-1' is read as the name 'x' and the integer -1\n"
+                 "f:1:5: warning: '--5' is read as the integer -5; '-' is dropped\n"},
         LintCase{"two_reals", "1.5.2", {{K::Real, "1.5"}, {K::Integer, "2"}},
                  "f:1:1: warning: '1.5.2' is read as the real number 1.5 and the integer 2; '.' is dropped\n"},
         LintCase{"commas_and_hash", "a,b # note\n", {{K::Name, "a"}, {K::Name, "b"}, {K::Name, "note"}},
