@@ -33,10 +33,10 @@ std::string lint(const LintCase &c) {
   for (const auto &[kind, text] : c.tokens) {
     std::size_t at = c.text.find(text, from);
     EXPECT_NE(at, std::string::npos) << text;
-    tokens.push_back({kind, at, text.size()});
+    tokens.push_back({kind, static_cast<std::uint32_t>(text.size()), at});
     from = at + text.size();
   }
-  tokens.push_back({K::EndOfInput, c.text.size(), 0});
+  tokens.push_back({K::EndOfInput, 0, c.text.size()});
   Report report;
   lintText(file, tokens, report);
   std::ostringstream out;
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextLintTokens, DisorderedTokensStopTheWalk) {
   SourceText file("f", "ab ,");
   Report report;
-  lintText(file, {{K::Name, 3, 1}, {K::Name, 0, 2}, {K::Name, 100, 1}}, report);
+  lintText(file, {{K::Name, 1, 3}, {K::Name, 2, 0}, {K::Name, 1, 100}}, report);
   ASSERT_EQ(report.findings().size(), 1u);  // only the byte before the first token
   EXPECT_EQ(report.findings()[0].message, "'ab' is dropped: it begins no token");
 }
@@ -115,7 +115,7 @@ TEST(TextLintTokens, DisorderedTokensStopTheWalk) {
 TEST(TextLintTokens, UnscannedTailIsLeftAlone) {
   SourceText file("f", "x ,, 1.");
   Report report;
-  lintText(file, {{K::Name, 0, 1}}, report);
+  lintText(file, {{K::Name, 1, 0}}, report);
   EXPECT_TRUE(report.findings().empty());
 }
 
