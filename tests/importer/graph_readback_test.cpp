@@ -81,14 +81,16 @@ TEST(GraphReadback, ConverterReadsEveryValueNameAndEndAsWritten) {
   EXPECT_EQ(read.nodeFeatureNames, (std::vector<std::string>{"f2d", "directed_", "id_", "scalar_", "w", "x_pos"}));  // by attribute name
   EXPECT_EQ(read.edgeFeatureNames, (std::vector<std::string>{"length", "target_"}));
   for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ(read.nodes[i].id, i);
     ASSERT_EQ(read.nodes[i].features.size(), layout.nodes.width);
     for (std::size_t k = 0; k < layout.nodes.width; ++k)
       EXPECT_TRUE(sameBits(read.nodes[i].features[k], values.nodes[i * layout.nodes.width + k]))
           << "node " << i << " feature " << k << ": " << read.nodes[i].features[k];
   }
   for (int j = 0; j < 60; ++j) {
-    EXPECT_EQ("n" + std::to_string(read.edges[j].sourcePosition), graph.edges[j].source);
-    EXPECT_EQ("n" + std::to_string(read.edges[j].targetPosition), graph.edges[j].target);
+    // Nodes are numbered by position, so an edge's ends are positions.
+    EXPECT_EQ("n" + std::to_string(read.edges[j].source), graph.edges[j].source);
+    EXPECT_EQ("n" + std::to_string(read.edges[j].target), graph.edges[j].target);
     for (std::size_t k = 0; k < layout.edges.width; ++k)
       EXPECT_TRUE(sameBits(read.edges[j].features[k], values.edges[j * layout.edges.width + k])) << "edge " << j;
   }
