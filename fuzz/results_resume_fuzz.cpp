@@ -9,10 +9,10 @@
 #include "result_records.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  static const std::vector<matchpairs::PairSpec> pairs = {
-      {{"p.gml", ""}, {"t1.gml", ""}}, {{"p.gml", ""}, {"t2.gml", ""}}, {{"q.gml", "q.json"}, {"t2.gml", ""}}};
+  static const matchpairs::PairTable pairs = matchpairs::PairTable::crossed(
+      {{"p.gml", ""}, {"q.gml", "q.json"}}, {{"t1.gml", ""}, {"t2.gml", ""}});
   const std::string text(reinterpret_cast<const char *>(data), size);
-  for (std::size_t begin : {0, 1}) {
+  for (std::size_t begin : {0, 1, 3}) {
     matchpairs::ResumePoint point;
     try {
       point = matchpairs::findResumePoint(text, pairs, begin, pairs.size(), "-S 2");

@@ -25,6 +25,7 @@ const char *batchUsageText() {
          "                   (default), 2 its (pattern node, target node) pairs, 3 its target nodes\n"
          "  -S COUNT         solutions wanted per pair (default 1)\n"
          "  -t SECONDS       time limit of each pair's search\n"
+         "  -T COST          report no solution costing more than COST\n"
          "  -j THREADS       pairs run at once (default: every core)\n"
          "  --shard I/N      only the I-th of N equal slices of the pairs, in order\n"
          "  -q               no progress on standard error\n"
@@ -38,6 +39,11 @@ std::string settingsText(const BatchOptions &o) {
   if (o.search.seconds) {
     char buf[64];
     std::snprintf(buf, sizeof buf, " -t %.17g", *o.search.seconds);
+    s += buf;
+  }
+  if (o.search.costCap) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " -T %.17g", *o.search.costCap);
     s += buf;
   }
   if (!o.distanceWeights.empty()) s += " -w " + o.distanceWeights;
@@ -88,6 +94,8 @@ BatchOptions parseBatchOptions(int argc, const char *const *argv) {
       o.search.count = kestrel::intArgument(arg, value(), 1, 1000000000);
     } else if (arg == "-t") {
       o.search.seconds = kestrel::secondsArgument(value());
+    } else if (arg == "-T") {
+      o.search.costCap = kestrel::costArgument(value());
     } else if (arg == "-j") {
       o.threads = kestrel::intArgument(arg, value(), 1, 4096);
     } else if (arg == "--shard") {

@@ -3,6 +3,7 @@
 // written as JSON Lines in pair order.
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -50,18 +52,6 @@ void writeAll(int fd, const std::string &text, const std::string &name) {
   }
 }
 
-std::string readAll(int fd, const std::string &name) {
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw OutputError("cannot read " + name + ": " + std::strerror(errno));
-    if (n == 0) return text;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
 struct FileCloser {
   int fd;
   ~FileCloser() {
@@ -83,13 +73,13 @@ int run(int argc, char **argv) {
     return std::fflush(stdout) == 0 ? 0 : kExitOutput;
   }
 
-  std::vector<PairSpec> pairs;
+  PairTable pairs;
   try {
     if (!opt.manifest.empty())
-      pairs = parseManifest(readTextFile(opt.manifest), opt.manifest);
+      pairs = PairTable::listed(parseManifest(readTextFile(opt.manifest), opt.manifest));
     else
-      pairs = crossPairs(parseGraphList(readTextFile(opt.patternList), opt.patternList),
-                         parseGraphList(readTextFile(opt.targetList), opt.targetList));
+      pairs = PairTable::crossed(parseGraphList(readTextFile(opt.patternList), opt.patternList),
+                                 parseGraphList(readTextFile(opt.targetList), opt.targetList));
   } catch (const PairListError &e) {
     std::fprintf(stderr, "matchpairs: %s\n", e.what());
     return kExitInput;
@@ -107,9 +97,15 @@ int run(int argc, char **argv) {
       std::fprintf(stderr, "matchpairs: cannot open %s: %s\n", outName.c_str(), std::strerror(errno));
       return kExitOutput;
     }
+    // Two runs appending to one file would interleave their pairs.
+    if (::flock(out.fd, LOCK_EX | LOCK_NB) != 0) {
+      std::fprintf(stderr, "matchpairs: %s is being written by another run (%s)\n", outName.c_str(),
+                   errno == EWOULDBLOCK ? "locked" : std::strerror(errno));
+      return kExitOutput;
+    }
     try {
-      const std::string earlier = readAll(out.fd, outName);
-      const ResumePoint point = findResumePoint(earlier, pairs, range.begin, range.end, settings);
+      ResumeReader reader(pairs, range.begin, range.end, settings);
+      const ResumePoint point = readResumePoint(out.fd, reader);
       if (::ftruncate(out.fd, static_cast<off_t>(point.keepBytes)) != 0 ||
           ::lseek(out.fd, 0, SEEK_END) < 0)
         throw OutputError("cannot cut " + outName + " after its complete pairs: " + std::strerror(errno));
@@ -123,6 +119,9 @@ int run(int argc, char **argv) {
                    "matchpairs: (it is left as it is; give another output file, or remove it to start over)\n",
                    outName.c_str(), e.what());
       return kExitInput;
+    } catch (const std::system_error &e) {
+      std::fprintf(stderr, "matchpairs: cannot read %s: %s\n", outName.c_str(), e.code().message().c_str());
+      return kExitOutput;
     } catch (const OutputError &e) {
       std::fprintf(stderr, "matchpairs: %s\n", e.what());
       return kExitOutput;
@@ -131,10 +130,12 @@ int run(int argc, char **argv) {
 
   const int threads = opt.threads > 0 ? opt.threads : coreCount();
   const WeightsFiles weights{opt.distanceWeights, opt.creationWeights};
-  Progress progress(stderr, range.end - first, isatty(2) == 1);
+  // A bar redrawn in place, unless the results go to the same terminal.
+  const bool bar = isatty(2) == 1 && !(opt.output.empty() && isatty(1) == 1);
+  Progress progress(stderr, range.end - first, bar);
   std::size_t delivered = 0, failed = 0;
   PoolCallbacks<PairLines> calls;
-  calls.work = [&](std::size_t i) { return runPair(i, pairs[i], weights, opt.search, settings); };
+  calls.work = [&](std::size_t i) { return runPair(i, pairs.at(i), weights, opt.search, settings); };
   calls.deliver = [&](std::size_t, PairLines &&lines) {
     writeAll(out.fd, lines.text, outName);
     if (lines.failed) ++failed;

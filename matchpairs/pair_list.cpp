@@ -83,12 +83,25 @@ std::vector<GraphFile> parseGraphList(std::string_view text, const std::string &
   return graphs;
 }
 
-std::vector<PairSpec> crossPairs(const std::vector<GraphFile> &patterns, const std::vector<GraphFile> &targets) {
-  std::vector<PairSpec> pairs;
-  pairs.reserve(patterns.size() * targets.size());
-  for (const GraphFile &t : targets)
-    for (const GraphFile &p : patterns) pairs.push_back(PairSpec{p, t});
-  return pairs;
+PairTable PairTable::listed(std::vector<PairSpec> pairs) {
+  PairTable t;
+  t.listed_ = std::move(pairs);
+  return t;
+}
+
+PairTable PairTable::crossed(std::vector<GraphFile> patterns, std::vector<GraphFile> targets) {
+  PairTable t;
+  t.crossed_ = true;
+  t.patterns_ = std::move(patterns);
+  t.targets_ = std::move(targets);
+  return t;
+}
+
+std::size_t PairTable::size() const { return crossed_ ? patterns_.size() * targets_.size() : listed_.size(); }
+
+PairSpec PairTable::at(std::size_t index) const {
+  if (!crossed_) return listed_[index];
+  return PairSpec{patterns_[index % patterns_.size()], targets_[index / patterns_.size()]};
 }
 
 std::string readTextFile(const std::string &path) {

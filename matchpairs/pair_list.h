@@ -43,9 +43,23 @@ class PairListError : public std::runtime_error {
 std::vector<PairSpec> parseManifest(std::string_view text, const std::string &name);
 std::vector<GraphFile> parseGraphList(std::string_view text, const std::string &name);
 
-// Every pattern in every target, target by target: pair t * patterns + p is
-// pattern p in target t.
-std::vector<PairSpec> crossPairs(const std::vector<GraphFile> &patterns, const std::vector<GraphFile> &targets);
+// The pairs of a batch by their index: those of a manifest, or every pattern
+// in every target, target by target (pair t * patterns + p is pattern p in
+// target t), without holding the product of the two lists.
+class PairTable {
+ public:
+  PairTable() = default;
+  static PairTable listed(std::vector<PairSpec> pairs);
+  static PairTable crossed(std::vector<GraphFile> patterns, std::vector<GraphFile> targets);
+
+  std::size_t size() const;
+  PairSpec at(std::size_t index) const;
+
+ private:
+  std::vector<PairSpec> listed_;
+  std::vector<GraphFile> patterns_, targets_;
+  bool crossed_ = false;
+};
 
 // The whole content of a file; throws PairListError naming the file and the
 // system's reason.

@@ -14,11 +14,12 @@ SearchOutcome searchPair(const kestrel::CostModel &model, const SearchSettings &
   kestrel::SearchParams params;
   params.count = settings.count;
   params.cut = settings.cut;
+  params.costCap = settings.costCap;
   if (settings.seconds) {
     double s = std::min(*settings.seconds, 3.2e7);  // beyond a year is as good as none
     params.deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
   }
-  const kestrel::CheckRules rules{settings.mode, settings.directed, settings.cut, std::nullopt};
+  const kestrel::CheckRules rules{settings.mode, settings.directed, settings.cut, settings.costCap};
   std::vector<std::vector<int>> earlier;
   SearchOutcome out;
   const kestrel::SolveResult result = kestrel::solve(problem, params, [&](const kestrel::Solution &sol) {

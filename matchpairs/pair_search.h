@@ -21,6 +21,7 @@ struct SearchSettings {
   kestrel::CutKind cut = kestrel::CutKind::SameNodeMap;
   int count = 1;
   std::optional<double> seconds;  // time limit of each pair's search
+  std::optional<double> costCap;  // no solution costing more is reported
 };
 
 struct FoundSolution {

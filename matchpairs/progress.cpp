@@ -34,7 +34,8 @@ std::string Progress::text(std::size_t done, std::size_t total, double seconds, 
   if (bar) {
     int filled = total == 0 ? width : static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * width);
     out = "[" + std::string(static_cast<std::size_t>(filled), '#') + std::string(static_cast<std::size_t>(width - filled), '.') + "] ";
-    std::snprintf(figures, sizeof figures, "%zu/%zu pairs  %.1f pairs/s  %s", done, total, rate, left.c_str());
+    std::snprintf(figures, sizeof figures, "%zu/%zu pairs  %.1f pairs/s%s%s", done, total, rate,
+                  left.empty() ? "" : "  ", left.c_str());
   } else {
     std::snprintf(figures, sizeof figures, "%zu/%zu pairs done, %.1f pairs/s%s%s", done, total, rate,
                   left.empty() ? "" : ", ", left.c_str());

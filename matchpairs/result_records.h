@@ -35,16 +35,40 @@ class ResumeError : public std::runtime_error {
 };
 
 struct ResumePoint {
-  std::size_t keepBytes = 0;  // the complete pairs at the start of the text
+  std::size_t keepBytes = 0;  // the complete pairs at the start of the file
   std::size_t nextPair = 0;   // the first pair not yet done
 };
 
 // Reads the results of an interrupted run of the pairs [begin, end) of
-// `pairs`: they must be those pairs in order, each closed by its summary
-// made with the same `settings`.
-// Lines after the last summary (solutions of an unfinished pair, a last line
-// cut off or garbled by the interruption) are not kept. Throws ResumeError.
-ResumePoint findResumePoint(std::string_view text, const std::vector<PairSpec> &pairs, std::size_t begin,
-                            std::size_t end, const std::string &settings);
+// `pairs`, line by line: they must be those pairs in order, each closed by
+// its summary made with the same `settings`. Lines after the last summary
+// (solutions of an unfinished pair, a last line cut off or garbled by the
+// interruption) are not kept. Throws ResumeError.
+class ResumeReader {
+ public:
+  ResumeReader(const PairTable &pairs, std::size_t begin, std::size_t end, std::string settings);
+
+  // The next line without its line feed; `complete`: a line feed ended it
+  // (only the last line of a file can lack one).
+  void line(std::string_view text, bool complete);
+  ResumePoint point() const { return point_; }
+
+ private:
+  const PairTable &pairs_;
+  std::size_t end_;
+  std::string settings_;
+  ResumePoint point_;
+  std::size_t offset_ = 0;      // where the next line starts
+  std::size_t lineNumber_ = 0;
+  std::size_t garbledLine_ = 0;  // a line that is no record (it must be the last)
+};
+
+// The same for the file open at `fd`, read from its current position a
+// block at a time. Throws std::system_error when it cannot be read.
+ResumePoint readResumePoint(int fd, ResumeReader &reader, std::size_t blockSize = std::size_t{1} << 20);
+
+// The same for a whole text.
+ResumePoint findResumePoint(std::string_view text, const PairTable &pairs, std::size_t begin, std::size_t end,
+                            const std::string &settings);
 
 }  // namespace matchpairs

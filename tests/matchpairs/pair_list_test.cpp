@@ -47,12 +47,14 @@ TEST(PairList, ListsCrossTargetByTarget) {
   std::vector<GraphFile> targets = parseGraphList("#drawings\nt1.gml\nt2.gml\nt3.gml\n", "t");
   ASSERT_EQ(patterns.size(), 2u);
   EXPECT_EQ(patterns[1].map, "p2.json");
-  std::vector<PairSpec> pairs = crossPairs(patterns, targets);
+  PairTable pairs = PairTable::crossed(patterns, targets);
   ASSERT_EQ(pairs.size(), 6u);
-  EXPECT_EQ(pairs[3].pattern.path, "p2.gml");
-  EXPECT_EQ(pairs[3].target.path, "t2.gml");
-  EXPECT_EQ(pairs[4].pattern.path, "p1.gml");
-  EXPECT_EQ(pairs[4].target.path, "t3.gml");
+  EXPECT_EQ(pairs.at(3).pattern, patterns[1]);
+  EXPECT_EQ(pairs.at(3).target.path, "t2.gml");
+  EXPECT_EQ(pairs.at(4).pattern.path, "p1.gml");
+  EXPECT_EQ(pairs.at(5).target.path, "t3.gml");
+  EXPECT_EQ(PairTable::crossed(patterns, {}).size(), 0u);
+  EXPECT_EQ(PairTable::listed(parseManifest("a b\n", "m")).at(0).target.path, "b");
 }
 
 TEST(PairList, UnreadableFilesAreErrors) {
