@@ -11,7 +11,7 @@ const char kUsage[] =
     "                   target are also compared with each other\n"
     "  -q               no summaries\n"
     "  -h               this text\n"
-    "Exit status: 0 no finding, 1 warnings only, 2 errors, 3 bad command line.\n";
+    "Exit status: 0 no finding, 1 warnings only, 2 errors, 3 bad command line or report not written.\n";
 
 bool parseCommandLine(const std::vector<std::string> &args, CommandLine &line, std::string &problem) {
   bool optionsEnded = false;

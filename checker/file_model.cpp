@@ -21,7 +21,7 @@ bool isNumber(TokenKind kind) { return kind == TokenKind::Integer || kind == Tok
 
 }  // namespace
 
-FileModel modelFromTokens(const std::vector<TokenEvent> &tokens, const std::string &text) {
+FileModel modelFromTokens(std::span<const TokenEvent> tokens, const std::string &text) {
   FileModel model;
   auto kindAt = [&](std::size_t i) { return i < tokens.size() ? tokens[i].kind : TokenKind::EndOfInput; };
   auto textAt = [&](std::size_t i) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,4 +60,4 @@ struct FileModel {
 // text the grammar accepted up to its last token (or the one that stopped
 // the reading): each node, edge, feature and entry is taken from its tokens.
 // `text` gives each token's text from its offset and length.
-FileModel modelFromTokens(const std::vector<TokenEvent> &tokens, const std::string &text);
+FileModel modelFromTokens(std::span<const TokenEvent> tokens, const std::string &text);

@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -85,10 +89,27 @@ std::string oneLine(const std::string &message) {
   return out;
 }
 
+// Keeps every token the scanner reads; each grammar code's kind is looked up
+// by name once.
 TokenObserver collector(std::vector<TokenEvent> &tokens) {
-  return [&tokens](const Token &token) {
-    if (std::optional<TokenKind> kind = kindNamed(token.kindName))
-      tokens.push_back({*kind, static_cast<std::size_t>(token.offset), static_cast<std::size_t>(token.length)});
+  struct Kinds {
+    std::array<std::optional<TokenKind>, 512> byCode;
+    std::array<bool, 512> looked{};
+  };
+  return [&tokens, kinds = std::make_shared<Kinds>()](const Token &token) {
+    std::optional<TokenKind> kind;
+    if (token.kind >= 0 && token.kind < 512) {
+      const auto code = static_cast<std::size_t>(token.kind);
+      if (!kinds->looked[code]) {
+        kinds->byCode[code] = kindNamed(token.kindName);
+        kinds->looked[code] = true;
+      }
+      kind = kinds->byCode[code];
+    } else {
+      kind = kindNamed(token.kindName);
+    }
+    if (kind)
+      tokens.push_back({*kind, static_cast<std::uint32_t>(token.length), static_cast<std::size_t>(token.offset)});
   };
 }
 
@@ -101,7 +122,7 @@ Place errorPlace(const SourceText &text, const ConversionError &e) {
   return placeIn(text, std::min(offset, text.size()));
 }
 
-void reportSyntax(const SourceText &text, const ConversionError &e, const std::vector<TokenEvent> &tokens,
+void reportSyntax(const SourceText &text, const ConversionError &e, std::span<const TokenEvent> tokens,
                   Report &report) {
   const Place place = errorPlace(text, e);
   TokenKind found = tokens.empty() ? TokenKind::EndOfInput : tokens.back().kind;
@@ -130,17 +151,18 @@ CheckedFile readCheckedBytes(const std::string &path, std::string bytes, FileRol
 
   // Every token of the file, for the text checks; an integer out of range
   // stops the scanner and is the last token, with nothing scanned after it.
+  checked.tokens.reserve(text.size() / 4 + 16);  // about one token in five bytes in common files
   try {
     reader.scanTokens(InputFile{memory.rewound(), path}, collector(checked.tokens));
     if (checked.tokens.empty() || checked.tokens.back().kind != TokenKind::EndOfInput)
-      checked.tokens.push_back({TokenKind::EndOfInput, text.size(), 0});
+      checked.tokens.push_back({TokenKind::EndOfInput, 0, text.size()});
   } catch (const ConversionError &e) {
     if (!isIntegerRange(e)) {
       report.error(errorPlace(text, e), oneLine(e.message()));
       return checked;
     }
-    checked.tokens.push_back({TokenKind::Integer, static_cast<std::size_t>(e.offset),
-                              static_cast<std::size_t>(e.length)});
+    checked.tokens.push_back({TokenKind::Integer, static_cast<std::uint32_t>(e.length),
+                              static_cast<std::size_t>(e.offset)});
   }
 
   const TokenKind first = checked.tokens.front().kind;
@@ -159,32 +181,35 @@ CheckedFile readCheckedBytes(const std::string &path, std::string bytes, FileRol
     return checked;
   }
 
-  // The grammar, with the tokens it received.
-  std::vector<TokenEvent> parsed;
-  reader.setTokenObserver(collector(parsed));
+  // The grammar. It reads the same tokens as the scan above, so the tokens
+  // it received are the first `parsed` of them.
+  std::size_t parsed = 0;
+  reader.setTokenObserver([&parsed](const Token &) { parsed += 1; });
+  const std::span<const TokenEvent> all(checked.tokens);
   try {
     if (role == FileRole::Graph)
       reader.readGraph(InputFile{memory.rewound(), path});
     else
       reader.readWeights(InputFile{memory.rewound(), path}, WeightRole::distance);
-    checked.model = modelFromTokens(parsed, text.bytes());
+    checked.model = modelFromTokens(all, text.bytes());
     checked.model.complete = true;
   } catch (const ConversionError &e) {
     if (e.status() == kStatusRejected) {
       // Feature counts and identifiers, which the checks find all of: the
       // records of the whole file, as its tokens give them.
-      checked.model = modelFromTokens(checked.tokens, text.bytes());
+      checked.model = modelFromTokens(all, text.bytes());
       checked.model.complete = true;
       checked.readerVerdict = Finding{errorPlace(text, e), Severity::Error, oneLine(e.message()), {}};
       return checked;
     }
+    std::span<const TokenEvent> accepted = all.first(std::min(parsed, all.size()));
     if (e.status() == kStatusParseError && !isIntegerRange(e)) {
-      reportSyntax(text, e, parsed, report);
-      if (!parsed.empty()) parsed.pop_back();  // the token that did not fit
+      reportSyntax(text, e, accepted, report);
+      if (!accepted.empty()) accepted = accepted.first(accepted.size() - 1);  // the token that did not fit
     } else if (!isIntegerRange(e)) {
       report.error(errorPlace(text, e), oneLine(e.message()));
     }
-    checked.model = modelFromTokens(parsed, text.bytes());
+    checked.model = modelFromTokens(accepted, text.bytes());
   }
   return checked;
 }
@@ -193,6 +218,9 @@ CheckedFile readChecked(const std::string &path, FileRole role, Report &report) 
   std::string bytes;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   int error = fd < 0 ? errno : 0;
+  struct stat status;
+  if (error == 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
   while (error == 0) {
     char block[65536];
     ssize_t n = ::read(fd, block, sizeof block);

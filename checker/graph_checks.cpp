@@ -1,43 +1,38 @@
 #include "graph_checks.h"
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
 
+// corvel numbers nodes by position and writes each edge end as the position
+// of the node it names, so identifiers must be distinct and every edge end
+// must name a node.
 void checkIdentifiers(const SourceText &file, const GraphModel &graph, Report &report) {
   std::unordered_map<int, std::size_t> positionOf;  // id -> position of the first node with it
-  bool sound = true;
   for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
     const ElementAt &node = graph.nodes[i];
     auto [first, inserted] = positionOf.emplace(node.first, i);
     if (inserted) continue;
-    sound = false;
     report.add({placeIn(file, node.firstOffset), Severity::Error,
-                "node identifier " + std::to_string(node.first) + " is not distinct: the edges naming it are ambiguous",
-                {{placeIn(file, graph.nodes[first->second].firstOffset), "first used here"}}});
+                "node identifier " + std::to_string(node.first) + " is given to a second node: corvel refuses the graph",
+                {{placeIn(file, graph.nodes[first->second].firstOffset), "first given here"}}});
   }
   for (const ElementAt &edge : graph.edges) {
     for (int end = 0; end < 2; ++end) {
       const int id = end == 0 ? edge.first : edge.second;
       if (positionOf.count(id) != 0) continue;
-      sound = false;
       report.error(placeIn(file, end == 0 ? edge.firstOffset : edge.secondOffset),
                    std::string("edge ") + (end == 0 ? "source " : "target ") + std::to_string(id) +
-                       " names no node of this graph");
+                       " names no node of this graph: corvel refuses the graph");
     }
   }
-  if (!sound) return;
-  // kestrel takes the identifiers in edge lines as node positions.
-  for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
-    if (graph.nodes[i].first == static_cast<int>(i)) continue;
-    report.warning(placeIn(file, graph.nodes[i].firstOffset),
-                   "node " + std::to_string(graph.nodes[i].first) + " stands at position " + std::to_string(i) +
-                       ": the solver takes the node identifiers of edges as node positions, so the nodes should be "
-                       "numbered 0, 1, 2, ... in file order");
-    break;
-  }
 }
+
+// Nodes carry a handful of features: up to this many, a repeated name is
+// looked for by scanning the features before it rather than in a table.
+constexpr std::size_t kScanLimit = 32;
 
 // Every node (edge) carries as many features as the first one of its graph,
 // under the same names, each name once.
@@ -50,38 +45,41 @@ void checkFeatures(const SourceText &file, const std::vector<ElementAt> &element
   std::unordered_map<std::string, bool> reserved;  // weights-file words already reported
   for (std::size_t e = 0; e < elements.size(); ++e) {
     const ElementAt &element = elements[e];
-    std::unordered_map<std::string, std::size_t> seen;
+    std::unordered_map<std::string_view, std::size_t> firstOf;  // name -> first position, for long lists
     for (std::size_t k = 0; k < element.features.size(); ++k) {
       const FeatureAt &f = element.features[k];
-      const Place place = placeIn(file, f.nameOffset);
       if (k >= count) {
-        report.add({place, Severity::Error,
+        report.add({placeIn(file, f.nameOffset), Severity::Error,
                     "this " + what + " has more features than the graph's first " + what + " (" +
                         std::to_string(count) + "): corvel stops here",
                     {{placeIn(file, first.offset), "the first " + what + " of the graph"}}});
         break;
       }
       if (f.name != first.features[k].name)
-        report.add({place, Severity::Warning,
+        report.add({placeIn(file, f.nameOffset), Severity::Warning,
                     what + " feature " + std::to_string(k + 1) + " is named " + quoted(f.name) +
                         " here but " + quoted(first.features[k].name) +
                         " on the graph's first " + what + ": features are paired by position, not by name",
                     {{placeIn(file, first.features[k].nameOffset), "the first " + what + "'s feature " +
                                                                        std::to_string(k + 1)}}});
-      auto [earlier, inserted] = seen.emplace(f.name, k);
-      if (!inserted)
-        report.add({place, Severity::Warning, "the feature " + quoted(f.name) + " appears twice in this " + what,
-                    {{placeIn(file, element.features[earlier->second].nameOffset), "first here"}}});
+      std::size_t earlier = 0;
+      if (element.features.size() > kScanLimit)
+        earlier = firstOf.emplace(f.name, k).first->second;
+      else
+        while (element.features[earlier].name != f.name) ++earlier;
+      if (earlier < k)
+        report.add({placeIn(file, f.nameOffset), Severity::Warning, "the feature " + quoted(f.name) + " appears twice in this " + what,
+                    {{placeIn(file, element.features[earlier].nameOffset), "first here"}}});
       if ((f.name == "default" || f.name == "scalar") && reserved.emplace(f.name, true).second)
-        report.warning(place, "a feature named " + quoted(f.name) +
+        report.warning(placeIn(file, f.nameOffset), "a feature named " + quoted(f.name) +
                                   " cannot be given a weight of its own: in a weights file that word sets the " +
                                   (f.name == "default" ? "default weight" : "constant term"));
     }
     if (element.closed && element.features.size() < count)
       report.add({placeIn(file, element.offset), Severity::Error,
                   "this " + what + " has " + std::to_string(element.features.size()) +
-                      (element.features.size() == 1 ? " feature" : " features") + ", fewer than the graph's first " + what + " (" + std::to_string(count) +
-                      "): corvel stops here",
+                      (element.features.size() == 1 ? " feature" : " features") + ", fewer than the graph's first " +
+                      what + " (" + std::to_string(count) + "): corvel stops here",
                   {{placeIn(file, first.offset), "the first " + what + " of the graph"}}});
   }
 }

@@ -76,6 +76,7 @@ std::string suggestedNumber(std::string_view word) {
 }
 
 void lintWord(const SourceText &file, const Word &word, Report &report) {
+  if (word.pieces.size() == 1 && word.pieces[0].kind == Piece::Token) return;  // read as written
   std::vector<std::string> read;
   std::vector<std::string> dropped;
   bool hasQuote = false;
@@ -143,11 +144,11 @@ void lintToken(const SourceText &file, const TokenEvent &token, const TokenEvent
 
 void lintText(const SourceText &file, const std::vector<TokenEvent> &tokens, Report &report) {
   const std::string &bytes = file.bytes();
-  std::vector<Word> words;
-  Word current;
+  Word current;  // the word being read, checked as soon as it ends
   auto endWord = [&] {
-    if (!current.pieces.empty()) words.push_back(std::move(current));
-    current = Word{};
+    if (current.pieces.empty()) return;
+    lintWord(file, current, report);
+    current.pieces.clear();
   };
   // Classifies the dropped bytes of [from, to): separators end words, the
   // skipped text is one piece, every other byte a dropped piece of its own
@@ -190,5 +191,4 @@ void lintText(const SourceText &file, const std::vector<TokenEvent> &tokens, Rep
     current.pieces.push_back({Piece::Token, token.offset, token.length, token.kind});
   }
   endWord();
-  for (const Word &word : words) lintWord(file, word, report);
 }

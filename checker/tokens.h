@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-enum class TokenKind {
+enum class TokenKind : std::uint8_t {
   EndOfInput,
   Graph,
   Directed,
@@ -26,8 +27,8 @@ enum class TokenKind {
 
 struct TokenEvent {
   TokenKind kind;
-  std::size_t offset;  // first byte of the token's text in the file
-  std::size_t length;  // bytes of text; 0 for the end of the input
+  std::uint32_t length;  // bytes of text; 0 for the end of the input
+  std::size_t offset;    // first byte of the token's text in the file
 };
 
 // True for the words the scanner reads as keywords rather than as names.

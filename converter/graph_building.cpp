@@ -75,8 +75,8 @@ constexpr Side kEdgeSide{&Graph::nbEdges,
 
 // `features` is the record being filled; absent when the current graph has
 // no node (edge) yet, in which case the count check stops the run first.
-void storeFeature(ReaderContext &context, const Side &side, FeatureValues *features, const char *name, double value,
-                  int k) {
+void storeFeature(
+    ReaderContext &context, const Side &side, FeatureValues *features, const char *name, double value, int k) {
   Graph *g = context.currentGraph;
   if (g->*side.nbItems == 1) {
     // The graph's first node (edge) fixes the count for the whole graph.
@@ -125,16 +125,22 @@ void addFeature(ReaderContext &context, const char *name, double value) {
 void finishNode(const ReaderContext &context) {
   const Graph *g = context.currentGraph;
   if (context.currentFeature < g->nbNodeFeatures)
-    context.fail(kStatusRejected, formatText("Too few features on node %d: %d instead of %d. Program stopped.\n",
-                                             context.currentNode->id, context.currentFeature, g->nbNodeFeatures));
+    context.fail(kStatusRejected,
+                 formatText("Too few features on node %d: %d instead of %d. Program stopped.\n",
+                            context.currentNode->id,
+                            context.currentFeature,
+                            g->nbNodeFeatures));
 }
 
 void finishEdge(const ReaderContext &context) {
   const Graph *g = context.currentGraph;
   if (context.currentFeature < g->nbEdgeFeatures)
-    context.fail(kStatusRejected, formatText("Too few features on edge %d -> %d: %d instead of %d. Program stopped.\n",
-                                             context.currentEdge->source, context.currentEdge->target,
-                                             context.currentFeature, g->nbEdgeFeatures));
+    context.fail(kStatusRejected,
+                 formatText("Too few features on edge %d -> %d: %d instead of %d. Program stopped.\n",
+                            context.currentEdge->source,
+                            context.currentEdge->target,
+                            context.currentFeature,
+                            g->nbEdgeFeatures));
 }
 
 int searchFirstOccurence(const std::vector<std::string> &names, int count, std::string_view name) {

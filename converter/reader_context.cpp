@@ -132,9 +132,13 @@ void resolveEdgeEnds(ReaderContext &context, Graph *graph) {
     for (int i = 0; i < n; ++i) {
       auto [at, inserted] = positions.emplace(nodes[static_cast<std::size_t>(i)].id, i);
       if (!inserted)
-        failIdentifiers(context, formatText("ERROR: in graph file %s, the node at position %d has the identifier %d, "
-                                            "already given to the node at position %d\n",
-                                            context.fileName.c_str(), i, at->first, at->second));
+        failIdentifiers(context,
+                        formatText("ERROR: in graph file %s, the node at position %d has the identifier %d, "
+                                   "already given to the node at position %d\n",
+                                   context.fileName.c_str(),
+                                   i,
+                                   at->first,
+                                   at->second));
     }
     graph->edgeEndPositions.reserve(2 * graph->edges.size());
   }
@@ -148,10 +152,14 @@ void resolveEdgeEnds(ReaderContext &context, Graph *graph) {
     const int source = position(edge.source);
     const int target = position(edge.target);
     if (source < 0 || target < 0)
-      failIdentifiers(context, formatText("ERROR: in graph file %s, the edge at position %d (%d -> %d) names the node "
-                                          "identifier %d, which no node of the graph has\n",
-                                          context.fileName.c_str(), index, edge.source, edge.target,
-                                          source < 0 ? edge.source : edge.target));
+      failIdentifiers(context,
+                      formatText("ERROR: in graph file %s, the edge at position %d (%d -> %d) names the node "
+                                 "identifier %d, which no node of the graph has\n",
+                                 context.fileName.c_str(),
+                                 index,
+                                 edge.source,
+                                 edge.target,
+                                 source < 0 ? edge.source : edge.target));
     if (!idsArePositions) {
       graph->edgeEndPositions.push_back(source);
       graph->edgeEndPositions.push_back(target);
@@ -171,5 +179,6 @@ void checkComparable(const ReaderContext &context) {
     throw ConversionError(kStatusRejected,
                           formatText("the edges of the target graph carry fewer features (%d) than those of the "
                                      "pattern graph (%d)\n",
-                                     target.nbEdgeFeatures, pattern.nbEdgeFeatures));
+                                     target.nbEdgeFeatures,
+                                     pattern.nbEdgeFeatures));
 }

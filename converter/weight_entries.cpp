@@ -16,8 +16,10 @@ void addWeightEntry(ReaderContext &context, const char *name, double value) {
   } else if (distance->beingRead == 0 && creation->beingRead == 1) {
     system = context.creationWeights;
   } else {
-    context.fail(kStatusRejected, formatText("Code error : program doesn't know which file is being read : %d == %d \n",
-                                             distance->beingRead, creation->beingRead));
+    context.fail(kStatusRejected,
+                 formatText("Code error : program doesn't know which file is being read : %d == %d \n",
+                            distance->beingRead,
+                            creation->beingRead));
   }
 
   const bool edgeSection = context.readingEdge != 0;

@@ -1,6 +1,8 @@
 #include "svg_elements.h"
 
 #include <cstdio>
+#include <initializer_list>
+#include <utility>
 
 namespace picture {
 
@@ -47,14 +49,22 @@ void setTextStyle(pugi::xml_node node, const TextStyle &style) {
   }
 }
 
+namespace {
+
+// An element of this tag and class with these coordinates.
+pugi::xml_node addShape(pugi::xml_node parent, const char *tag, const char *className,
+                        std::initializer_list<std::pair<const char *, double>> coordinates) {
+  pugi::xml_node shape = parent.append_child(tag);
+  shape.append_attribute("class") = className;
+  for (auto [name, value] : coordinates) setNumber(shape, name, value);
+  return shape;
+}
+
+}  // namespace
+
 pugi::xml_node addLine(pugi::xml_node parent, const char *className, double x1, double y1, double x2, double y2,
                        const char *colour, double width) {
-  pugi::xml_node line = parent.append_child("line");
-  line.append_attribute("class") = className;
-  setNumber(line, "x1", x1);
-  setNumber(line, "y1", y1);
-  setNumber(line, "x2", x2);
-  setNumber(line, "y2", y2);
+  pugi::xml_node line = addShape(parent, "line", className, {{"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}});
   if (colour != nullptr) {
     line.append_attribute("stroke") = colour;
     setNumber(line, "stroke-width", width);
@@ -65,11 +75,7 @@ pugi::xml_node addLine(pugi::xml_node parent, const char *className, double x1, 
 
 pugi::xml_node addCircle(pugi::xml_node parent, const char *className, double cx, double cy, double r,
                          const char *fill, const char *stroke, double strokeWidth) {
-  pugi::xml_node circle = parent.append_child("circle");
-  circle.append_attribute("class") = className;
-  setNumber(circle, "cx", cx);
-  setNumber(circle, "cy", cy);
-  setNumber(circle, "r", r);
+  pugi::xml_node circle = addShape(parent, "circle", className, {{"cx", cx}, {"cy", cy}, {"r", r}});
   if (fill != nullptr) circle.append_attribute("fill") = fill;
   if (stroke != nullptr) {
     circle.append_attribute("stroke") = stroke;
@@ -80,12 +86,7 @@ pugi::xml_node addCircle(pugi::xml_node parent, const char *className, double cx
 
 pugi::xml_node addRect(pugi::xml_node parent, const char *className, double x, double y, double width,
                        double height, const char *fill, const char *stroke) {
-  pugi::xml_node rect = parent.append_child("rect");
-  rect.append_attribute("class") = className;
-  setNumber(rect, "x", x);
-  setNumber(rect, "y", y);
-  setNumber(rect, "width", width);
-  setNumber(rect, "height", height);
+  pugi::xml_node rect = addShape(parent, "rect", className, {{"x", x}, {"y", y}, {"width", width}, {"height", height}});
   rect.append_attribute("fill") = fill;
   rect.append_attribute("stroke") = stroke;
   return rect;
@@ -93,10 +94,7 @@ pugi::xml_node addRect(pugi::xml_node parent, const char *className, double x, d
 
 pugi::xml_node addText(pugi::xml_node parent, const char *className, double x, double y, const std::string &text,
                        const TextStyle &style) {
-  pugi::xml_node node = parent.append_child("text");
-  node.append_attribute("class") = className;
-  setNumber(node, "x", x);
-  setNumber(node, "y", y);
+  pugi::xml_node node = addShape(parent, "text", className, {{"x", x}, {"y", y}});
   if (style.colour != nullptr) setTextStyle(node, style);
   node.append_child(pugi::node_pcdata).set_value(text.c_str());
   return node;

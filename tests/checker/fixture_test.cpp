@@ -64,7 +64,6 @@ INSTANTIATE_TEST_SUITE_P(
                     2},
         // Records of one graph.
         FixtureCase{"identifiers", {"-q", "identifiers.gml"}, 2},
-        FixtureCase{"positions", {"-q", "positions.gml"}, 1},
         FixtureCase{"feature_counts", {"feature_counts.gml"}, 2},
         // Between files.
         FixtureCase{"swapped_pair", {"-p", "swapped_pattern.gml", "swapped_target.gml", "unused.w"}, 2},

@@ -33,10 +33,10 @@ std::string lint(const LintCase &c) {
   for (const auto &[kind, text] : c.tokens) {
     std::size_t at = c.text.find(text, from);
     EXPECT_NE(at, std::string::npos) << text;
-    tokens.push_back({kind, at, text.size()});
+    tokens.push_back({kind, static_cast<std::uint32_t>(text.size()), at});
     from = at + text.size();
   }
-  tokens.push_back({K::EndOfInput, c.text.size(), 0});
+  tokens.push_back({K::EndOfInput, 0, c.text.size()});
   Report report;
   lintText(file, tokens, report);
   std::ostringstream out;
@@ -69,6 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "them: write 1.0E-05)\n"},
         LintCase{"number_glued_to_name", "w 12abc", {{K::Name, "w"}, {K::Integer, "12"}, {K::Name, "abc"}},
                  "f:1:3: warning: '12abc' is read as the integer 12 and the name 'abc'\n"},
+        LintCase{"name_glued_to_signed_number", "x-1 --5", {{K::Name, "x"}, {K::Integer, "-1"}, {K::Integer, "-5"}},
+                 "f:1:1: warning: 'x-1' is read as the name 'x' and the integer -1\n"
+                 "f:1:5: warning: '--5' is read as the integer -5; '-' is dropped\n"},
         LintCase{"two_reals", "1.5.2", {{K::Real, "1.5"}, {K::Integer, "2"}},
                  "f:1:1: warning: '1.5.2' is read as the real number 1.5 and the integer 2; '.' is dropped\n"},
         LintCase{"commas_and_hash", "a,b # note\n", {{K::Name, "a"}, {K::Name, "b"}, {K::Name, "note"}},
@@ -103,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextLintTokens, DisorderedTokensStopTheWalk) {
   SourceText file("f", "ab ,");
   Report report;
-  lintText(file, {{K::Name, 3, 1}, {K::Name, 0, 2}, {K::Name, 100, 1}}, report);
+  lintText(file, {{K::Name, 1, 3}, {K::Name, 2, 0}, {K::Name, 1, 100}}, report);
   ASSERT_EQ(report.findings().size(), 1u);  // only the byte before the first token
   EXPECT_EQ(report.findings()[0].message, "'ab' is dropped: it begins no token");
 }
@@ -112,7 +115,7 @@ TEST(TextLintTokens, DisorderedTokensStopTheWalk) {
 TEST(TextLintTokens, UnscannedTailIsLeftAlone) {
   SourceText file("f", "x ,, 1.");
   Report report;
-  lintText(file, {{K::Name, 0, 1}}, report);
+  lintText(file, {{K::Name, 1, 0}}, report);
   EXPECT_TRUE(report.findings().empty());
 }
 

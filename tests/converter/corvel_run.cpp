@@ -31,8 +31,12 @@ std::string readAll(int fd) {
 
 }  // namespace
 
-RunResult runProgram(const std::string &program, const std::vector<std::string> &args, const std::string &dir,
-                     const char *stdoutPath, unsigned long addressSpaceLimit, const char *stdinPath) {
+RunResult runProgram(const std::string &program,
+                     const std::vector<std::string> &args,
+                     const std::string &dir,
+                     const char *stdoutPath,
+                     unsigned long addressSpaceLimit,
+                     const char *stdinPath) {
   int out = scratchFile();
   int err = scratchFile();
   std::vector<char *> argv;

@@ -13,7 +13,9 @@
 namespace {
 
 // The conversion of the given texts (weights texts empty: no file).
-Conversion convert(const std::string &pattern, const std::string &target, const std::string &distance = "",
+Conversion convert(const std::string &pattern,
+                   const std::string &target,
+                   const std::string &distance = "",
                    const std::string &creation = "") {
   ConversionFiles files;
   files.pattern = {fileWith(pattern), "pattern"};
@@ -50,7 +52,9 @@ TEST(Costs, WorkedFiguresWithoutWeights) {
 TEST(Costs, WorkedFiguresWithWeights) {
   for (const char *first : {"2", "-2"}) {
     const std::string weights = nodeWeights(std::string("a ") + first + " b 0.5 scalar 1");
-    Conversion c = convert(nodeGraph("a 1 b 2"), nodeGraph("a 4 b 6"), weights,
+    Conversion c = convert(nodeGraph("a 1 b 2"),
+                           nodeGraph("a 4 b 6"),
+                           weights,
                            nodeWeights(std::string("a ") + first + " b 0.5 scalar 10"));
     CostFigures figures(c);
     EXPECT_EQ(figures.nodeDistance(c.graph1.nodes[0], c.graph2.nodes[0]), std::sqrt(40.0) + 1) << first;
@@ -75,7 +79,9 @@ TEST(CostArithmetic, SumsInAscendingPositionOrder) {
 
 TEST(CostArithmetic, RoundsEveryProductBeforeAddingIt) {
   const double small = std::ldexp(1.0, -30);
-  Conversion c = convert(nodeGraph("a " + exact(-(1 + 2 * small)) + " b " + exact(1 + small)), nodeGraph("a 0 b 0"), "",
+  Conversion c = convert(nodeGraph("a " + exact(-(1 + 2 * small)) + " b " + exact(1 + small)),
+                         nodeGraph("a 0 b 0"),
+                         "",
                          nodeWeights("a 1 b " + exact(1 + small) + " scalar 0"));
   // (1 + 2^-30)^2 rounds to 1 + 2^-29; a fused multiply-add would leave 2^-60.
   EXPECT_EQ(CostFigures(c).nodeCreationCost(c.graph1, c.graph1.nodes[0]), 0.0);
@@ -95,7 +101,8 @@ TEST(CostArithmetic, EdgeFiguresUseThePatternPositionsAndEachGraphsOwn) {
   // The target's edges carry an extra value that distances ignore and its
   // creation cost counts.
   Conversion c = convert("graph [ directed 1 node [ id 0 ] edge [ source 0 target 0 l 3 ] ]",
-                         "graph [ directed 1 node [ id 0 ] edge [ source 0 target 0 l 7 m 100 ] ]", "",
+                         "graph [ directed 1 node [ id 0 ] edge [ source 0 target 0 l 7 m 100 ] ]",
+                         "",
                          "nodes_features_weights edges_features_weights l 1 m 2 scalar 0.5");
   CostFigures figures(c);
   EXPECT_EQ(figures.edgeDistance(c.graph1.edges[0], c.graph2.edges[0]), 4.0);

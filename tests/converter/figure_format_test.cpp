@@ -62,28 +62,102 @@ class Comparison {
 TEST(FigureFormat, MatchesPrintfOnHardValues) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const std::vector<double> hard = {
-      0.0, -0.0, 1.0, -1.0, 2.0, 10.0, 0.1, 0.125, 1e9, 2.2360679774997896, 7.324555320336759,
-      // Ties at the seventh decimal: odd multiples of 1/128 are exact, and
-      // go to the even sixth decimal.
-      1.0 / 128, 3.0 / 128, 5.0 / 128, 127.0 / 128, -1.0 / 128, -3.0 / 128, 1e9 + 1.0 / 128, 1e9 + 3.0 / 128,
-      4503599627370495.0 / 128, 65.0 / 128,
-      // Half a millionth and its neighbours, and values that carry into the
-      // integer part.
-      0.0000005, -0.0000005, 0.0000015, 0.0000025, 0.0000035, 0.0000045, 1.0000005, 0.9999995, 0.99999949999999,
-      0.99999950000001, 9.9999995, 999999.9999995, 0.9999999999, -0.9999999999, 99999999.9999999, 9.9999996, 99.9999996,
-      999.9999996, 9999.9999996, 99999999.9999996, 9999999999999999.0, 10000000000000000.0, 4.35, 2.675, 1.005,
-      123.4564445, 0.0000004999999, -1e-9, 1e-7, 5e-324,
-      // Around 2^53, 1e15, 2^64, 1e17 and beyond: all digits written out.
-      1e15, 1e15 + 0.125, 999999999999999.9, 999999999999999.94, 9007199254740991.0, 9007199254740992.0,
-      9007199254740994.0, 4503599627370495.5, 4503599627370496.0, 9223372036854775808.0, 18446744073709549568.0,
-      18446744073709551616.0, 18446744073709555712.0, -18446744073709551616.0, 1e17, 99999999999999984.0, 1e20, 1e22,
-      1e23, 1e300, -1e300, DBL_MAX, -DBL_MAX,
-      // Subnormals, smallest normals and other tiny values.
-      DBL_MIN, -DBL_MIN, DBL_TRUE_MIN, -DBL_TRUE_MIN, DBL_MIN / 3, 1e-300, 1e-20,
-      // Non-finite values, with and without the sign bit.
-      inf, -inf, nan, -nan, std::copysign(nan, -1.0), fromBits(0x7ff0000000000001ull), fromBits(0xfff8000000000123ull),
-      fromBits(0x7ff4000000000000ull)};
+  const std::vector<double> hard = {0.0,
+                                    -0.0,
+                                    1.0,
+                                    -1.0,
+                                    2.0,
+                                    10.0,
+                                    0.1,
+                                    0.125,
+                                    1e9,
+                                    2.2360679774997896,
+                                    7.324555320336759,
+                                    // Ties at the seventh decimal: odd multiples of 1/128 are exact, and
+                                    // go to the even sixth decimal.
+                                    1.0 / 128,
+                                    3.0 / 128,
+                                    5.0 / 128,
+                                    127.0 / 128,
+                                    -1.0 / 128,
+                                    -3.0 / 128,
+                                    1e9 + 1.0 / 128,
+                                    1e9 + 3.0 / 128,
+                                    4503599627370495.0 / 128,
+                                    65.0 / 128,
+                                    // Half a millionth and its neighbours, and values that carry into the
+                                    // integer part.
+                                    0.0000005,
+                                    -0.0000005,
+                                    0.0000015,
+                                    0.0000025,
+                                    0.0000035,
+                                    0.0000045,
+                                    1.0000005,
+                                    0.9999995,
+                                    0.99999949999999,
+                                    0.99999950000001,
+                                    9.9999995,
+                                    999999.9999995,
+                                    0.9999999999,
+                                    -0.9999999999,
+                                    99999999.9999999,
+                                    9.9999996,
+                                    99.9999996,
+                                    999.9999996,
+                                    9999.9999996,
+                                    99999999.9999996,
+                                    9999999999999999.0,
+                                    10000000000000000.0,
+                                    4.35,
+                                    2.675,
+                                    1.005,
+                                    123.4564445,
+                                    0.0000004999999,
+                                    -1e-9,
+                                    1e-7,
+                                    5e-324,
+                                    // Around 2^53, 1e15, 2^64, 1e17 and beyond: all digits written out.
+                                    1e15,
+                                    1e15 + 0.125,
+                                    999999999999999.9,
+                                    999999999999999.94,
+                                    9007199254740991.0,
+                                    9007199254740992.0,
+                                    9007199254740994.0,
+                                    4503599627370495.5,
+                                    4503599627370496.0,
+                                    9223372036854775808.0,
+                                    18446744073709549568.0,
+                                    18446744073709551616.0,
+                                    18446744073709555712.0,
+                                    -18446744073709551616.0,
+                                    1e17,
+                                    99999999999999984.0,
+                                    1e20,
+                                    1e22,
+                                    1e23,
+                                    1e300,
+                                    -1e300,
+                                    DBL_MAX,
+                                    -DBL_MAX,
+                                    // Subnormals, smallest normals and other tiny values.
+                                    DBL_MIN,
+                                    -DBL_MIN,
+                                    DBL_TRUE_MIN,
+                                    -DBL_TRUE_MIN,
+                                    DBL_MIN / 3,
+                                    1e-300,
+                                    1e-20,
+                                    // Non-finite values, with and without the sign bit.
+                                    inf,
+                                    -inf,
+                                    nan,
+                                    -nan,
+                                    std::copysign(nan, -1.0),
+                                    fromBits(0x7ff0000000000001ull),
+                                    fromBits(0xfff8000000000123ull),
+                                    fromBits(0x7ff4000000000000ull)};
   Comparison cmp;
   for (double v : hard) {
     cmp.check(v);
@@ -96,8 +170,20 @@ TEST(FigureFormat, MatchesPrintfOnHardValues) {
 TEST(FigureFormat, WritesNothingPastTheFigure) {
   // No terminating NUL, and the bytes after the returned end stay as they
   // were, whatever the length of the integer part.
-  for (double v : {2.5, 12.5, 123.5, 1234.5, 12345.5, 123456789.5, 1e17, 0.0, -7.25, 1e-5, 1e9, -DBL_MAX,
-                   std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+  for (double v : {2.5,
+                   12.5,
+                   123.5,
+                   1234.5,
+                   12345.5,
+                   123456789.5,
+                   1e17,
+                   0.0,
+                   -7.25,
+                   1e-5,
+                   1e9,
+                   -DBL_MAX,
+                   std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::quiet_NaN()}) {
     char buf[kMaxFigureChars + 16];
     std::memset(buf, 'x', sizeof buf);
     char *end = formatFigure(v, buf);
@@ -184,7 +270,9 @@ const Distribution kDistributions[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(FigureFormat, RandomDoubles, ::testing::ValuesIn(kDistributions),
+INSTANTIATE_TEST_SUITE_P(FigureFormat,
+                         RandomDoubles,
+                         ::testing::ValuesIn(kDistributions),
                          [](const ::testing::TestParamInfo<Distribution> &info) {
                            return std::string(info.param.name);
                          });

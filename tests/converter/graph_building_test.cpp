@@ -59,21 +59,28 @@ TEST_P(FeatureCounts, LaterNodesAndEdgesMustMatchTheFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FeatureCounts,
-    testing::Values(CountCase{"graph [ directed 1 node [ id 0 a 1 b 2 c 3 ] node [ id 1 a 1 b 2 c 3 d 4 ] ]", 255,
-                              "Too many features on current node. Program stopped.\n"},
-                    CountCase{"graph [ directed 1 node [ id 0 ] node [ id 1 a 1 ] ]", 255,
-                              "Too many features on current node. Program stopped.\n"},
-                    CountCase{"graph [ directed 1 edge [ source 0 target 1 w 1 ] edge [ source 1 target 2 w 1 v 2 ] ]",
-                              255, "Too many features on current edge. Stopping..."},
-                    CountCase{"graph [ directed 1 node [ id 0 a 1 b 2 ] node [ id 7 a 1 ] ]", 255,
-                              "Too few features on node 7: 1 instead of 2. Program stopped.\n"},
-                    CountCase{"graph [ directed 1 node [ id 0 a 1 ] node [ id 1 ] ]", 255,
-                              "Too few features on node 1: 0 instead of 1. Program stopped.\n"},
-                    CountCase{"graph [ directed 1 edge [ source 0 target 1 w 1 v 2 ] edge [ source 3 target -4 w 1 ] ]",
-                              255, "Too few features on edge 3 -> -4: 1 instead of 2. Program stopped.\n"},
-                    CountCase{"graph [ directed 1 node [ id 0 a 1 ] node [ id 1 z 9 ] edge [ source 1 target 1 ] ]", -1,
-                              ""}));
+    Cases,
+    FeatureCounts,
+    testing::Values(
+        CountCase{"graph [ directed 1 node [ id 0 a 1 b 2 c 3 ] node [ id 1 a 1 b 2 c 3 d 4 ] ]",
+                  255,
+                  "Too many features on current node. Program stopped.\n"},
+        CountCase{"graph [ directed 1 node [ id 0 ] node [ id 1 a 1 ] ]",
+                  255,
+                  "Too many features on current node. Program stopped.\n"},
+        CountCase{"graph [ directed 1 edge [ source 0 target 1 w 1 ] edge [ source 1 target 2 w 1 v 2 ] ]",
+                  255,
+                  "Too many features on current edge. Stopping..."},
+        CountCase{"graph [ directed 1 node [ id 0 a 1 b 2 ] node [ id 7 a 1 ] ]",
+                  255,
+                  "Too few features on node 7: 1 instead of 2. Program stopped.\n"},
+        CountCase{"graph [ directed 1 node [ id 0 a 1 ] node [ id 1 ] ]",
+                  255,
+                  "Too few features on node 1: 0 instead of 1. Program stopped.\n"},
+        CountCase{"graph [ directed 1 edge [ source 0 target 1 w 1 v 2 ] edge [ source 3 target -4 w 1 ] ]",
+                  255,
+                  "Too few features on edge 3 -> -4: 1 instead of 2. Program stopped.\n"},
+        CountCase{"graph [ directed 1 node [ id 0 a 1 ] node [ id 1 z 9 ] edge [ source 1 target 1 ] ]", -1, ""}));
 
 TEST_F(GraphBuilding, RejectedFeatureIsNeverStored) {
   c.startGraphs();

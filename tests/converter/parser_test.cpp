@@ -91,12 +91,14 @@ TEST_P(GraphFiles, AcceptOrRejectAtTheRightToken) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, GraphFiles,
+    Cases,
+    GraphFiles,
     testing::Values(
-        GraphFileCase{"graph [ directed 1 ]", -1, 0, 0, true}, GraphFileCase{"graph[directed 0]\n", -1, 0, 0, true},
+        GraphFileCase{"graph [ directed 1 ]", -1, 0, 0, true},
+        GraphFileCase{"graph[directed 0]\n", -1, 0, 0, true},
         GraphFileCase{"graph [ directed 0 node [ id 3 ] ]", -1, 1, 0, true},
-        GraphFileCase{"graph [ directed 1 node [ id 0 ] edge [ source 0 target 0 ] edge [ source 0 target 0 ] ]", -1, 1,
-                      2, true},
+        GraphFileCase{
+            "graph [ directed 1 node [ id 0 ] edge [ source 0 target 0 ] edge [ source 0 target 0 ] ]", -1, 1, 2, true},
         GraphFileCase{"graph [ node [ id 0 ] ]", 1, 0, 0, false},
         GraphFileCase{"graph [ directed 1 node [ id 1.5 ] ]", 1, 0, 0, false},
         GraphFileCase{"graph [ directed 1 node [ id 0 ] edge [ source 0.0 target 1 ] ]", 1, 1, 0, false},
@@ -106,8 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
         GraphFileCase{"graph [ directed 1 node [ id 0 ] ] graph", 1, 1, 0, true},
         GraphFileCase{"graph [ directed 1 ] graph [ directed 1 ]", 1, 0, 0, true},
         GraphFileCase{"graph [ directed 1 ] ]", 1, 0, 0, true},
-        GraphFileCase{"graph [ directed 1 node [ id 0 ]", 1, 1, 0, false}, GraphFileCase{"", 1, 0, 0, false},
-        GraphFileCase{" \n\t\r\n", 1, 0, 0, false}, GraphFileCase{"directed 1", 1, 0, 0, false}));
+        GraphFileCase{"graph [ directed 1 node [ id 0 ]", 1, 1, 0, false},
+        GraphFileCase{"", 1, 0, 0, false},
+        GraphFileCase{" \n\t\r\n", 1, 0, 0, false},
+        GraphFileCase{"directed 1", 1, 0, 0, false}));
 
 TEST_F(Grammar, FeatureValuesReachGraphBuildingAsDoubles) {
   ASSERT_EQ(parseText("graph [ directed 1 node [ id 0 a 7 b 7.25 c -3 d 1.0E-3 ] ]").status, -1);
@@ -157,11 +161,11 @@ TEST_F(WeightsGrammar, MissingEdgeKeywordFailsAtTheEndAfterTakingTheEntries) {
 }
 
 TEST_F(WeightsGrammar, MalformedWeightFilesAreSyntaxErrors) {
-  for (const char *text :
-       {"edges_features_weights nodes_features_weights", "nodes_features_weights node 1 edges_features_weights",
-        "nodes_features_weights edges_features_weights a 1 ]",
-        "nodes_features_weights edges_features_weights nodes_features_weights",
-        "nodes_features_weights a 1.5.5 edges_features_weights"}) {
+  for (const char *text : {"edges_features_weights nodes_features_weights",
+                           "nodes_features_weights node 1 edges_features_weights",
+                           "nodes_features_weights edges_features_weights a 1 ]",
+                           "nodes_features_weights edges_features_weights nodes_features_weights",
+                           "nodes_features_weights a 1.5.5 edges_features_weights"}) {
     Outcome outcome = parseWeights(c.distanceWeights, text);
     EXPECT_EQ(outcome.status, 1) << text;
     EXPECT_EQ(outcome.err, kSyntaxError) << text;
