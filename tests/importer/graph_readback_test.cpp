@@ -87,8 +87,8 @@ TEST(GraphReadback, ConverterReadsEveryValueNameAndEndAsWritten) {
           << "node " << i << " feature " << k << ": " << read.nodes[i].features[k];
   }
   for (int j = 0; j < 60; ++j) {
-    EXPECT_EQ("n" + std::to_string(read.edges[j].sourcePosition), graph.edges[j].source);
-    EXPECT_EQ("n" + std::to_string(read.edges[j].targetPosition), graph.edges[j].target);
+    EXPECT_EQ("n" + std::to_string(read.sourcePosition(j)), graph.edges[j].source);
+    EXPECT_EQ("n" + std::to_string(read.targetPosition(j)), graph.edges[j].target);
     for (std::size_t k = 0; k < layout.edges.width; ++k)
       EXPECT_TRUE(sameBits(read.edges[j].features[k], values.edges[j * layout.edges.width + k])) << "edge " << j;
   }
