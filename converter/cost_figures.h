@@ -59,12 +59,12 @@ class CostFigures {
   // Distance from a pattern node (edge) to a target node (edge), over the
   // pattern's feature positions.
   double nodeDistance(const Node &pattern, const Node &target) const {
-    return distance(pattern.features.data(), target.features.data(), nbNodePositions_, nodeDistanceWeights_,
-                    nodeDistanceScalar_);
+    return distance(
+        pattern.features.data(), target.features.data(), nbNodePositions_, nodeDistanceWeights_, nodeDistanceScalar_);
   }
   double edgeDistance(const Edge &pattern, const Edge &target) const {
-    return distance(pattern.features.data(), target.features.data(), nbEdgePositions_, edgeDistanceWeights_,
-                    edgeDistanceScalar_);
+    return distance(
+        pattern.features.data(), target.features.data(), nbEdgePositions_, edgeDistanceWeights_, edgeDistanceScalar_);
   }
 
  private:

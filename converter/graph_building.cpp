@@ -47,24 +47,36 @@ struct Side {
   const char *tooManyMessage;
 };
 
-constexpr Side kNodeSide{&Graph::nbNodes, &Graph::nbNodeFeatures, &Graph::nodeValues, &Graph::nodeFeatureNames,
-                         &OptionalData::nodeWeightNames, &OptionalData::nbNodeWeights,
-                         &OptionalData::nodeWeightUses, &OptionalData::nodeWeights,
-                         &OptionalData::nodeFeatureWeightRefs, &OptionalData::defaultNodeWeight,
+constexpr Side kNodeSide{&Graph::nbNodes,
+                         &Graph::nbNodeFeatures,
+                         &Graph::nodeValues,
+                         &Graph::nodeFeatureNames,
+                         &OptionalData::nodeWeightNames,
+                         &OptionalData::nbNodeWeights,
+                         &OptionalData::nodeWeightUses,
+                         &OptionalData::nodeWeights,
+                         &OptionalData::nodeFeatureWeightRefs,
+                         &OptionalData::defaultNodeWeight,
                          "WARNING: the node feature %s has no specified weight, we use default: %.1f\n",
                          "Too many features on current node. Program stopped.\n"};
 
-constexpr Side kEdgeSide{&Graph::nbEdges, &Graph::nbEdgeFeatures, &Graph::edgeValues, &Graph::edgeFeatureNames,
-                         &OptionalData::edgeWeightNames, &OptionalData::nbEdgeWeights,
-                         &OptionalData::edgeWeightUses, &OptionalData::edgeWeights,
-                         &OptionalData::edgeFeatureWeightRefs, &OptionalData::defaultEdgeWeight,
+constexpr Side kEdgeSide{&Graph::nbEdges,
+                         &Graph::nbEdgeFeatures,
+                         &Graph::edgeValues,
+                         &Graph::edgeFeatureNames,
+                         &OptionalData::edgeWeightNames,
+                         &OptionalData::nbEdgeWeights,
+                         &OptionalData::edgeWeightUses,
+                         &OptionalData::edgeWeights,
+                         &OptionalData::edgeFeatureWeightRefs,
+                         &OptionalData::defaultEdgeWeight,
                          "WARNING: the edge feature %s has no specified weight, we use default: %.1f\n",
                          "Too many features on current edge. Stopping..."};
 
 // `features` is the record being filled; absent when the current graph has
 // no node (edge) yet, in which case the count check stops the run first.
-void storeFeature(ReaderContext &context, const Side &side, FeatureValues *features, const char *name, double value,
-                  int k) {
+void storeFeature(
+    ReaderContext &context, const Side &side, FeatureValues *features, const char *name, double value, int k) {
   Graph *g = context.currentGraph;
   if (g->*side.nbItems == 1) {
     // The graph's first node (edge) fixes the count for the whole graph.
@@ -113,8 +125,11 @@ void addFeature(ReaderContext &context, const char *name, double value) {
 void finishNode(const ReaderContext &context) {
   const Graph *g = context.currentGraph;
   if (context.currentFeature < g->nbNodeFeatures)
-    context.fail(kStatusRejected, formatText("Too few features on node %d: %d instead of %d. Program stopped.\n",
-                                             context.currentNode->id, context.currentFeature, g->nbNodeFeatures));
+    context.fail(kStatusRejected,
+                 formatText("Too few features on node %d: %d instead of %d. Program stopped.\n",
+                            context.currentNode->id,
+                            context.currentFeature,
+                            g->nbNodeFeatures));
 }
 
 void finishEdge(const ReaderContext &context) {
@@ -122,7 +137,9 @@ void finishEdge(const ReaderContext &context) {
   if (context.currentFeature < g->nbEdgeFeatures)
     context.fail(kStatusRejected,
                  formatText("Too few features on edge %d -> %d: %d instead of %d. Program stopped.\n",
-                            context.currentEdge->source, context.currentEdge->target, context.currentFeature,
+                            context.currentEdge->source,
+                            context.currentEdge->target,
+                            context.currentFeature,
                             g->nbEdgeFeatures));
 }
 

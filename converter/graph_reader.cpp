@@ -25,16 +25,21 @@ auto guarded(ReaderContext &context, Read read) {
   }
 }
 
-// A file opened for one read and closed after it.
+// A file opened for one read and closed after it (none for an empty
+// optional path).
 struct OpenedFile {
-  explicit OpenedFile(const std::string &path) : file(std::fopen(path.c_str(), "r")) {
+  explicit OpenedFile(const std::string &path, const char *what = "data file", bool optional = false) {
+    if (optional && path.empty()) return;
+    file = std::fopen(path.c_str(), "r");
     if (file == nullptr)
-      throw ConversionError(kStatusRejected, "ERROR: could not open data file: " + path + "\n");
+      throw ConversionError(kStatusRejected, "ERROR: could not open " + std::string(what) + ": " + path + "\n");
   }
-  ~OpenedFile() { std::fclose(file); }
+  ~OpenedFile() {
+    if (file != nullptr) std::fclose(file);
+  }
   OpenedFile(const OpenedFile &) = delete;
   OpenedFile &operator=(const OpenedFile &) = delete;
-  FILE *file;
+  FILE *file = nullptr;
 };
 
 void readWeightsFile(ReaderContext &context, OptionalData *system, const InputFile &input) {
@@ -117,11 +122,27 @@ Conversion GraphReader::readConversion(const ConversionFiles &files) {
     parseFile(context, files.pattern.file, files.pattern.name);
     parseFile(context, files.target.file, files.target.name);
     checkComparable(context);
-    Conversion conversion{std::move(context.graph1), std::move(context.graph2), std::move(context.distanceSystem),
+    Conversion conversion{std::move(context.graph1),
+                          std::move(context.graph2),
+                          std::move(context.distanceSystem),
                           std::move(context.creationSystem)};
     context.resetRecords();
     return conversion;
   });
+}
+
+Conversion GraphReader::readConversion(const std::string &pattern,
+                                       const std::string &target,
+                                       const std::string &distanceWeights,
+                                       const std::string &creationWeights) {
+  OpenedFile patternFile(pattern);
+  OpenedFile targetFile(target);
+  OpenedFile distanceFile(distanceWeights, "distance weights file", true);
+  OpenedFile creationFile(creationWeights, "creation cost weights file", true);
+  return readConversion(ConversionFiles{{patternFile.file, pattern},
+                                        {targetFile.file, target},
+                                        {distanceFile.file, distanceWeights},
+                                        {creationFile.file, creationWeights}});
 }
 
 void GraphReader::scanTokens(const InputFile &input, const TokenObserver &observer) {

@@ -122,6 +122,12 @@ class GraphReader {
   // first, then both graphs, then the checks between the two graphs. The
   // warnings go to the diagnostics sink as they arise.
   Conversion readConversion(const ConversionFiles &files);
+  // The same from paths (an empty weights path: no such file); a file that
+  // cannot be opened fails with status 255 and corvel's message for it.
+  Conversion readConversion(const std::string &pattern,
+                            const std::string &target,
+                            const std::string &distanceWeights = "",
+                            const std::string &creationWeights = "");
   // Every token of a file, in order, up to the end of the file, without the
   // grammar (no record is touched).
   void scanTokens(const InputFile &input, const TokenObserver &observer);

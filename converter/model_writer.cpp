@@ -32,12 +32,12 @@ void writeGraph(ModelOutput &out, const CostFigures &figures, const Graph &graph
   cursor = putLiteral(out, cursor, "}\nnbEdges = ");
   cursor = formatInt(graph.nbEdges, cursor);
   cursor = putLiteral(out, cursor, " {\n");
-  for (const Edge &edge : graph.edges) {
+  for (std::size_t j = 0; j < graph.edges.size(); ++j) {
     cursor = out.room(cursor);
     *cursor++ = '\t';
-    cursor = formatInt(edge.sourcePosition, cursor);
+    cursor = formatInt(graph.sourcePosition(j), cursor);
     std::memcpy(cursor, " -> ", 4);
-    cursor = formatInt(edge.targetPosition, cursor + 4);
+    cursor = formatInt(graph.targetPosition(j), cursor + 4);
     *cursor++ = '\n';
   }
   cursor = putLiteral(out, cursor, "}\ncreationCost {\n");
@@ -48,8 +48,8 @@ void writeGraph(ModelOutput &out, const CostFigures &figures, const Graph &graph
 
 // One matrix block: a row per pattern item, an entry per target item.
 template <std::size_t N, typename Items, typename Distance>
-void writeDistances(ModelOutput &out, const char (&opening)[N], const Items &pattern, const Items &target,
-                    Distance distance) {
+void writeDistances(
+    ModelOutput &out, const char (&opening)[N], const Items &pattern, const Items &target, Distance distance) {
   char *cursor = putLiteral(out, out.cursor(), opening);
   for (const auto &p : pattern) {
     for (const auto &t : target) {
@@ -71,9 +71,15 @@ void writeCostModel(const Conversion &conversion, FILE *file) {
   ModelOutput out(file);
   writeGraph(out, figures, conversion.graph1);
   writeGraph(out, figures, conversion.graph2);
-  writeDistances(out, "VerticesDistances {\n", conversion.graph1.nodes, conversion.graph2.nodes,
+  writeDistances(out,
+                 "VerticesDistances {\n",
+                 conversion.graph1.nodes,
+                 conversion.graph2.nodes,
                  [&figures](const Node &p, const Node &t) { return figures.nodeDistance(p, t); });
-  writeDistances(out, "EdgesDistances {\n", conversion.graph1.edges, conversion.graph2.edges,
+  writeDistances(out,
+                 "EdgesDistances {\n",
+                 conversion.graph1.edges,
+                 conversion.graph2.edges,
                  [&figures](const Edge &p, const Edge &t) { return figures.edgeDistance(p, t); });
   out.flush();
 }

@@ -62,7 +62,8 @@ void ReaderContext::registerSystem(OptionalData *system) {
 }
 
 void ReaderContext::beginFile(FILE *file, std::string_view name) {
-  if (file == nullptr) throw ConversionError(kStatusRejected, "ERROR: could not open data file: " + std::string(name) + "\n");
+  if (file == nullptr)
+    throw ConversionError(kStatusRejected, "ERROR: could not open data file: " + std::string(name) + "\n");
   if (scanner == nullptr) scanner = createScanner(this);
   fileName.assign(name);
   consumed = 0;
@@ -131,10 +132,15 @@ void resolveEdgeEnds(ReaderContext &context, Graph *graph) {
     for (int i = 0; i < n; ++i) {
       auto [at, inserted] = positions.emplace(nodes[static_cast<std::size_t>(i)].id, i);
       if (!inserted)
-        failIdentifiers(context, formatText("ERROR: in graph file %s, the node at position %d has the identifier %d, "
-                                            "already given to the node at position %d\n",
-                                            context.fileName.c_str(), i, at->first, at->second));
+        failIdentifiers(context,
+                        formatText("ERROR: in graph file %s, the node at position %d has the identifier %d, "
+                                   "already given to the node at position %d\n",
+                                   context.fileName.c_str(),
+                                   i,
+                                   at->first,
+                                   at->second));
     }
+    graph->edgeEndPositions.reserve(2 * graph->edges.size());
   }
   auto position = [&](int id) {
     if (idsArePositions) return id >= 0 && id < n ? id : -1;
@@ -142,14 +148,22 @@ void resolveEdgeEnds(ReaderContext &context, Graph *graph) {
     return at == positions.end() ? -1 : at->second;
   };
   int index = 0;
-  for (Edge &edge : graph->edges) {
-    edge.sourcePosition = position(edge.source);
-    edge.targetPosition = position(edge.target);
-    if (edge.sourcePosition < 0 || edge.targetPosition < 0)
-      failIdentifiers(context, formatText("ERROR: in graph file %s, the edge at position %d (%d -> %d) names the node "
-                                          "identifier %d, which no node of the graph has\n",
-                                          context.fileName.c_str(), index, edge.source, edge.target,
-                                          edge.sourcePosition < 0 ? edge.source : edge.target));
+  for (const Edge &edge : graph->edges) {
+    const int source = position(edge.source);
+    const int target = position(edge.target);
+    if (source < 0 || target < 0)
+      failIdentifiers(context,
+                      formatText("ERROR: in graph file %s, the edge at position %d (%d -> %d) names the node "
+                                 "identifier %d, which no node of the graph has\n",
+                                 context.fileName.c_str(),
+                                 index,
+                                 edge.source,
+                                 edge.target,
+                                 source < 0 ? edge.source : edge.target));
+    if (!idsArePositions) {
+      graph->edgeEndPositions.push_back(source);
+      graph->edgeEndPositions.push_back(target);
+    }
     ++index;
   }
 }
@@ -165,5 +179,6 @@ void checkComparable(const ReaderContext &context) {
     throw ConversionError(kStatusRejected,
                           formatText("the edges of the target graph carry fewer features (%d) than those of the "
                                      "pattern graph (%d)\n",
-                                     target.nbEdgeFeatures, pattern.nbEdgeFeatures));
+                                     target.nbEdgeFeatures,
+                                     pattern.nbEdgeFeatures));
 }

@@ -48,9 +48,9 @@ struct ReaderContext {
   void beginFile(FILE *file, std::string_view name);
   // After a failed read: the scanner is dropped, to be made afresh.
   void abandonScanner();
-  std::string fileName;        // of the file being read, for messages
-  long long consumed = 0;      // bytes of the file matched so far
-  long long tokenOffset = 0;   // of the last token matched
+  std::string fileName;       // of the file being read, for messages
+  long long consumed = 0;     // bytes of the file matched so far
+  long long tokenOffset = 0;  // of the last token matched
   int tokenLength = 0;
   // NAME texts handed to the parser. A name is used by the action of the
   // feature it starts, before at most one more name is scanned (the parser

@@ -7,7 +7,6 @@
 #include <new>
 #include <utility>
 
-
 namespace {
 // The first block is small, for the many small graphs; later ones double the
 // store up to this many values (8 MB) at a time.

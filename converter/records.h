@@ -50,7 +50,9 @@ struct RecordAllocator {
   T *allocate(std::size_t n) { return static_cast<T *>(allocateLarge(n * sizeof(T))); }
   void deallocate(T *p, std::size_t n) { releaseLarge(p, n * sizeof(T)); }
   template <typename U>
-  bool operator==(const RecordAllocator<U> &) const { return true; }
+  bool operator==(const RecordAllocator<U> &) const {
+    return true;
+  }
 };
 
 // Where the feature values of one graph's nodes (or edges) are kept: blocks
@@ -93,10 +95,6 @@ struct Edge {
   int source;  // node identifiers as the file wrote them
   int target;
   FeatureValues features;  // length: the graph's nbEdgeFeatures
-  // The positions (0-based, file order) of the nodes that source and target
-  // name; set once the whole graph has been read.
-  int sourcePosition = -1;
-  int targetPosition = -1;
 };
 
 struct Graph {
@@ -111,6 +109,18 @@ struct Graph {
   // Feature names by position, as the first node (edge) gave them.
   std::vector<std::string> nodeFeatureNames;
   std::vector<std::string> edgeFeatureNames;
+  // The positions (0-based, file order) of the nodes that edge ends name,
+  // two per edge (source, target), once the whole graph has been read. Kept
+  // only when some node's identifier is not its position; otherwise every
+  // identifier is the position it names.
+  std::vector<int> edgeEndPositions;
+
+  int sourcePosition(std::size_t edge) const {
+    return edgeEndPositions.empty() ? edges[edge].source : edgeEndPositions[2 * edge];
+  }
+  int targetPosition(std::size_t edge) const {
+    return edgeEndPositions.empty() ? edges[edge].target : edgeEndPositions[2 * edge + 1];
+  }
 };
 
 // One weight system, filled from one weights file and bound to the feature

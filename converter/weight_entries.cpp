@@ -16,8 +16,10 @@ void addWeightEntry(ReaderContext &context, const char *name, double value) {
   } else if (distance->beingRead == 0 && creation->beingRead == 1) {
     system = context.creationWeights;
   } else {
-    context.fail(kStatusRejected, formatText("Code error : program doesn't know which file is being read : %d == %d \n",
-                                             distance->beingRead, creation->beingRead));
+    context.fail(kStatusRejected,
+                 formatText("Code error : program doesn't know which file is being read : %d == %d \n",
+                            distance->beingRead,
+                            creation->beingRead));
   }
 
   const bool edgeSection = context.readingEdge != 0;
@@ -40,8 +42,8 @@ void addWeightEntry(ReaderContext &context, const char *name, double value) {
   std::vector<double> &weights = edgeSection ? system->edgeWeights : system->nodeWeights;
   int &count = edgeSection ? system->nbEdgeWeights : system->nbNodeWeights;
   if (searchFirstOccurence(names, count, name) != -1) {
-    context.note(formatText("ERROR while reading the features, please check that you did not enter the feature %s twice.\n",
-                            name));
+    context.note(formatText(
+        "ERROR while reading the features, please check that you did not enter the feature %s twice.\n", name));
     return;
   }
   names.emplace_back(name);

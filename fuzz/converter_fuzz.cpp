@@ -15,6 +15,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -128,9 +129,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   OpenInput creation = input.creationWeights ? openBytes(*input.creationWeights) : OpenInput{};
 
   // corvel's run: read, write, report; a failure carries its status.
+  // Tokens never overlap, lie inside their file and are what they cover.
+  const std::size_t longestFile = std::max({input.pattern.size(),
+                                            input.target.size(),
+                                            input.distanceWeights.value_or("").size(),
+                                            input.creationWeights.value_or("").size()});
+  long long end = 0;
+  auto observe = [&](const Token &token) {
+    if (token.offset < end || token.length < 0 ||
+        static_cast<std::size_t>(token.offset) + static_cast<std::size_t>(token.length) > longestFile ||
+        token.text.size() != static_cast<std::size_t>(token.length) || token.kindName.empty())
+      failCheck("a token outside its file or overlapping the one before");
+    end = token.kind == 0 ? 0 : token.offset + token.length;
+  };
+
   int status = kStatusSuccess;
   try {
     GraphReader reader([](std::string_view) {});
+    reader.setTokenObserver(observe);
     Conversion conversion = reader.readConversion(ConversionFiles{
         {pattern.file, "pattern"}, {target.file, "target"}, {distance.file, "distance"}, {creation.file, "creation"}});
     writeCostModel(conversion, stdout);
@@ -138,6 +154,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   } catch (const ConversionError &error) {
     status = error.status();
     if (error.message().empty()) failCheck("a failure without a message");
+    // A syntax error names the token found, which the grammar did not expect.
+    if (error.syntax && (error.syntax->found.empty() || error.offset < 0 ||
+                         std::find(error.syntax->expected.begin(), error.syntax->expected.end(), error.syntax->found) !=
+                             error.syntax->expected.end()))
+      failCheck("a syntax error at a token the grammar expected");
   }
   for (const OpenInput *in : {&pattern, &target, &distance, &creation}) closeIfOpen(*in);
 

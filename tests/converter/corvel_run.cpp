@@ -31,8 +31,12 @@ std::string readAll(int fd) {
 
 }  // namespace
 
-RunResult runProgram(const std::string &program, const std::vector<std::string> &args, const std::string &dir,
-                     const char *stdoutPath, unsigned long addressSpaceLimit, const char *stdinPath) {
+RunResult runProgram(const std::string &program,
+                     const std::vector<std::string> &args,
+                     const std::string &dir,
+                     const char *stdoutPath,
+                     unsigned long addressSpaceLimit,
+                     const char *stdinPath) {
   int out = scratchFile();
   int err = scratchFile();
   std::vector<char *> argv;
@@ -61,7 +65,9 @@ RunResult runProgram(const std::string &program, const std::vector<std::string> 
     close(out);
     close(err);
     if (addressSpaceLimit != 0) {
-      struct rlimit limit{addressSpaceLimit, addressSpaceLimit};
+      struct rlimit limit {
+        addressSpaceLimit, addressSpaceLimit
+      };
       setrlimit(RLIMIT_AS, &limit);
     }
     execv(program.c_str(), argv.data());

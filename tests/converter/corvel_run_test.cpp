@@ -50,6 +50,7 @@ TEST_P(CorvelRuns, OutputErrorsAndStatus) {
 const std::string G = "graphs/";
 const std::string W = "weights/";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, CorvelRuns,
     testing::Values(
@@ -148,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"standard_output_closed", {G + "worked_pattern.gml", G + "worked_target.gml"}, "",
                 "closed_output.err", 3, "-"}),
     [](const testing::TestParamInfo<RunCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace
 
@@ -254,9 +256,9 @@ TEST(CorvelIdentifiers, GraphsMatchThemselvesThroughTheSolver) {
     const char *nodes;
     const char *edges;
   };
-  for (const Case &c : {Case{"graphs/ids_permuted.gml", "graphs/ids_path_plain.gml", "nodes 1 0 2\n", "edges 0 1\n"},
-                        Case{"graphs/ids_from_ten.gml", "graphs/ids_from_ten.gml", "nodes 0 1 2 3\n",
-                             "edges 0 1 2\n"}}) {
+  for (const Case &c :
+       {Case{"graphs/ids_permuted.gml", "graphs/ids_path_plain.gml", "nodes 1 0 2\n", "edges 0 1\n"},
+        Case{"graphs/ids_from_ten.gml", "graphs/ids_from_ten.gml", "nodes 0 1 2 3\n", "edges 0 1 2\n"}}) {
     char model[] = "/tmp/corvel-model-XXXXXX";
     int fd = mkstemp(model);
     ASSERT_GE(fd, 0);

@@ -13,7 +13,9 @@
 namespace {
 
 // The conversion of the given texts (weights texts empty: no file).
-Conversion convert(const std::string &pattern, const std::string &target, const std::string &distance = "",
+Conversion convert(const std::string &pattern,
+                   const std::string &target,
+                   const std::string &distance = "",
                    const std::string &creation = "") {
   ConversionFiles files;
   files.pattern = {fileWith(pattern), "pattern"};
@@ -27,9 +29,7 @@ Conversion convert(const std::string &pattern, const std::string &target, const 
   return conversion;
 }
 
-std::string nodeGraph(const std::string &features) {
-  return "graph [ directed 1 node [ id 0 " + features + " ] ]";
-}
+std::string nodeGraph(const std::string &features) { return "graph [ directed 1 node [ id 0 " + features + " ] ]"; }
 
 std::string nodeWeights(const std::string &entries) {
   return "nodes_features_weights " + entries + " edges_features_weights";
@@ -52,7 +52,10 @@ TEST(Costs, WorkedFiguresWithoutWeights) {
 TEST(Costs, WorkedFiguresWithWeights) {
   for (const char *first : {"2", "-2"}) {
     const std::string weights = nodeWeights(std::string("a ") + first + " b 0.5 scalar 1");
-    Conversion c = convert(nodeGraph("a 1 b 2"), nodeGraph("a 4 b 6"), weights, nodeWeights(std::string("a ") + first + " b 0.5 scalar 10"));
+    Conversion c = convert(nodeGraph("a 1 b 2"),
+                           nodeGraph("a 4 b 6"),
+                           weights,
+                           nodeWeights(std::string("a ") + first + " b 0.5 scalar 10"));
     CostFigures figures(c);
     EXPECT_EQ(figures.nodeDistance(c.graph1.nodes[0], c.graph2.nodes[0]), std::sqrt(40.0) + 1) << first;
     EXPECT_EQ(figures.nodeDistance(c.graph2.nodes[0], c.graph1.nodes[0]), std::sqrt(40.0) + 1) << first;
@@ -68,16 +71,18 @@ TEST(Costs, NoPositionsLeaveTheScalar) {
 }
 
 TEST(CostArithmetic, SumsInAscendingPositionOrder) {
-  Conversion c = convert(nodeGraph("a 1 b 1.0e16 c -1.0e16"), nodeGraph("a 0 b 0 c 0"), "",
-                         nodeWeights("a 1 b 1 c 1 scalar 0"));
+  Conversion c =
+      convert(nodeGraph("a 1 b 1.0e16 c -1.0e16"), nodeGraph("a 0 b 0 c 0"), "", nodeWeights("a 1 b 1 c 1 scalar 0"));
   // 1 is absorbed by 1e16 before -1e16 cancels it; any other order keeps it.
   EXPECT_EQ(CostFigures(c).nodeCreationCost(c.graph1, c.graph1.nodes[0]), 0.0);
 }
 
 TEST(CostArithmetic, RoundsEveryProductBeforeAddingIt) {
   const double small = std::ldexp(1.0, -30);
-  Conversion c = convert(nodeGraph("a " + exact(-(1 + 2 * small)) + " b " + exact(1 + small)), nodeGraph("a 0 b 0"),
-                         "", nodeWeights("a 1 b " + exact(1 + small) + " scalar 0"));
+  Conversion c = convert(nodeGraph("a " + exact(-(1 + 2 * small)) + " b " + exact(1 + small)),
+                         nodeGraph("a 0 b 0"),
+                         "",
+                         nodeWeights("a 1 b " + exact(1 + small) + " scalar 0"));
   // (1 + 2^-30)^2 rounds to 1 + 2^-29; a fused multiply-add would leave 2^-60.
   EXPECT_EQ(CostFigures(c).nodeCreationCost(c.graph1, c.graph1.nodes[0]), 0.0);
 }
@@ -87,8 +92,7 @@ TEST(CostArithmetic, WeighsTheDifferenceBeforeSquaringIt) {
   const std::string target = nodeGraph("a 0");
   Conversion weighted = convert(pattern, target, nodeWeights("a 4.755608724472235"));
   // sqrt((a*w)^2); squaring difference and weight apart gives 47.3510438081171.
-  EXPECT_EQ(CostFigures(weighted).nodeDistance(weighted.graph1.nodes[0], weighted.graph2.nodes[0]),
-            47.35104380811709);
+  EXPECT_EQ(CostFigures(weighted).nodeDistance(weighted.graph1.nodes[0], weighted.graph2.nodes[0]), 47.35104380811709);
   Conversion plain = convert(pattern, target);
   EXPECT_EQ(CostFigures(plain).nodeDistance(plain.graph1.nodes[0], plain.graph2.nodes[0]), 9.95688387155358);
 }
@@ -97,7 +101,8 @@ TEST(CostArithmetic, EdgeFiguresUseThePatternPositionsAndEachGraphsOwn) {
   // The target's edges carry an extra value that distances ignore and its
   // creation cost counts.
   Conversion c = convert("graph [ directed 1 node [ id 0 ] edge [ source 0 target 0 l 3 ] ]",
-                         "graph [ directed 1 node [ id 0 ] edge [ source 0 target 0 l 7 m 100 ] ]", "",
+                         "graph [ directed 1 node [ id 0 ] edge [ source 0 target 0 l 7 m 100 ] ]",
+                         "",
                          "nodes_features_weights edges_features_weights l 1 m 2 scalar 0.5");
   CostFigures figures(c);
   EXPECT_EQ(figures.edgeDistance(c.graph1.edges[0], c.graph2.edges[0]), 4.0);

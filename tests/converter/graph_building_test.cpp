@@ -59,19 +59,26 @@ TEST_P(FeatureCounts, LaterNodesAndEdgesMustMatchTheFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FeatureCounts,
+    Cases,
+    FeatureCounts,
     testing::Values(
-        CountCase{"graph [ directed 1 node [ id 0 a 1 b 2 c 3 ] node [ id 1 a 1 b 2 c 3 d 4 ] ]", 255,
+        CountCase{"graph [ directed 1 node [ id 0 a 1 b 2 c 3 ] node [ id 1 a 1 b 2 c 3 d 4 ] ]",
+                  255,
                   "Too many features on current node. Program stopped.\n"},
-        CountCase{"graph [ directed 1 node [ id 0 ] node [ id 1 a 1 ] ]", 255,
+        CountCase{"graph [ directed 1 node [ id 0 ] node [ id 1 a 1 ] ]",
+                  255,
                   "Too many features on current node. Program stopped.\n"},
-        CountCase{"graph [ directed 1 edge [ source 0 target 1 w 1 ] edge [ source 1 target 2 w 1 v 2 ] ]", 255,
+        CountCase{"graph [ directed 1 edge [ source 0 target 1 w 1 ] edge [ source 1 target 2 w 1 v 2 ] ]",
+                  255,
                   "Too many features on current edge. Stopping..."},
-        CountCase{"graph [ directed 1 node [ id 0 a 1 b 2 ] node [ id 7 a 1 ] ]", 255,
+        CountCase{"graph [ directed 1 node [ id 0 a 1 b 2 ] node [ id 7 a 1 ] ]",
+                  255,
                   "Too few features on node 7: 1 instead of 2. Program stopped.\n"},
-        CountCase{"graph [ directed 1 node [ id 0 a 1 ] node [ id 1 ] ]", 255,
+        CountCase{"graph [ directed 1 node [ id 0 a 1 ] node [ id 1 ] ]",
+                  255,
                   "Too few features on node 1: 0 instead of 1. Program stopped.\n"},
-        CountCase{"graph [ directed 1 edge [ source 0 target 1 w 1 v 2 ] edge [ source 3 target -4 w 1 ] ]", 255,
+        CountCase{"graph [ directed 1 edge [ source 0 target 1 w 1 v 2 ] edge [ source 3 target -4 w 1 ] ]",
+                  255,
                   "Too few features on edge 3 -> -4: 1 instead of 2. Program stopped.\n"},
         CountCase{"graph [ directed 1 node [ id 0 a 1 ] node [ id 1 z 9 ] edge [ source 1 target 1 ] ]", -1, ""}));
 
@@ -113,14 +120,15 @@ TEST_F(GraphBuilding, CountsUsesOverBothGraphs) {
 }
 
 TEST_F(GraphBuilding, LastNodeReadBindsEachPosition) {
-  withWeights("nodes_features_weights a 2 b 3 edges_features_weights", "nodes_features_weights b 7 edges_features_weights");
+  withWeights("nodes_features_weights a 2 b 3 edges_features_weights",
+              "nodes_features_weights b 7 edges_features_weights");
   capture([&] {
     parseText("graph [ directed 1 node [ id 0 b 1 a 1 ] ]");
     parseText("graph [ directed 1 node [ id 0 a 1 b 1 ] node [ id 1 a 1 c 1 ] ]");
   });
   const std::vector<double *> &d = c.distanceWeights->nodeFeatureWeightRefs;
   ASSERT_EQ(d.size(), 2u);
-  EXPECT_EQ(d[0], &c.distanceWeights->nodeWeights[0]);   // a
+  EXPECT_EQ(d[0], &c.distanceWeights->nodeWeights[0]);     // a
   EXPECT_EQ(d[1], &c.distanceWeights->defaultNodeWeight);  // c is not listed
   const std::vector<double *> &cr = c.creationWeights->nodeFeatureWeightRefs;
   ASSERT_EQ(cr.size(), 2u);

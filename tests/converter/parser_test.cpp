@@ -70,8 +70,8 @@ TEST_F(Grammar, SecondFileFillsTheTargetGraph) {
 
 struct GraphFileCase {
   const char *text;
-  int status;    // -1: accepted
-  int nbNodes;   // of c.graph1 afterwards
+  int status;   // -1: accepted
+  int nbNodes;  // of c.graph1 afterwards
   int nbEdges;
   bool graphActionFired;
 };
@@ -91,13 +91,14 @@ TEST_P(GraphFiles, AcceptOrRejectAtTheRightToken) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, GraphFiles,
+    Cases,
+    GraphFiles,
     testing::Values(
         GraphFileCase{"graph [ directed 1 ]", -1, 0, 0, true},
         GraphFileCase{"graph[directed 0]\n", -1, 0, 0, true},
         GraphFileCase{"graph [ directed 0 node [ id 3 ] ]", -1, 1, 0, true},
-        GraphFileCase{"graph [ directed 1 node [ id 0 ] edge [ source 0 target 0 ] edge [ source 0 target 0 ] ]",
-                      -1, 1, 2, true},
+        GraphFileCase{
+            "graph [ directed 1 node [ id 0 ] edge [ source 0 target 0 ] edge [ source 0 target 0 ] ]", -1, 1, 2, true},
         GraphFileCase{"graph [ node [ id 0 ] ]", 1, 0, 0, false},
         GraphFileCase{"graph [ directed 1 node [ id 1.5 ] ]", 1, 0, 0, false},
         GraphFileCase{"graph [ directed 1 node [ id 0 ] edge [ source 0.0 target 1 ] ]", 1, 1, 0, false},

@@ -91,8 +91,15 @@ TEST(Reader, KeepsFeatureNamesByPositionAndEdgeEndsAsPositions) {
   EXPECT_EQ(graph.nodeFeatureNames, (std::vector<std::string>{"w", "h"}));
   EXPECT_EQ(graph.edgeFeatureNames, (std::vector<std::string>{"len"}));
   ASSERT_EQ(graph.edges.size(), 2u);
-  EXPECT_EQ(graph.edges[0].sourcePosition, 2);
-  EXPECT_EQ(graph.edges[0].targetPosition, 0);
+  EXPECT_EQ(graph.sourcePosition(0), 2);
+  EXPECT_EQ(graph.targetPosition(0), 0);
+
+  FILE *renumbered = fileWith("graph [ directed 0 node [ id 5 ] node [ id -3 ] edge [ source -3 target 5 ] ]");
+  Graph other = reader.readGraph(InputFile{renumbered, "r"});
+  std::fclose(renumbered);
+  EXPECT_EQ(other.edges[0].source, -3);  // as written
+  EXPECT_EQ(other.sourcePosition(0), 1);
+  EXPECT_EQ(other.targetPosition(0), 0);
 }
 
 TEST(Reader, ReadsAWeightsFileAlone) {
@@ -116,18 +123,26 @@ TEST(Reader, ReportsEveryTokenWithItsOffset) {
   FILE *file = fileWith("graph [\n directed 0, node [ id 7 x_1 2.5 ] ]\n");
   reader.readGraph(InputFile{file, "g"});
   std::fclose(file);
-  EXPECT_EQ(seen, (std::vector<std::string>{"GRAPH@0+5'graph'", "OPEN_BRACKET@6+1'['", "DIRECTED@9+10'directed 0'",
-                                            "NODE@21+4'node'", "OPEN_BRACKET@26+1'['", "ID@28+2'id'",
-                                            "INTEGER@31+1'7'", "NAME@33+3'x_1'", "REAL@37+3'2.5'",
-                                            "CLOSE_BRACKET@41+1']'", "CLOSE_BRACKET@43+1']'",
-                                            "END_OF_INPUT@45+0''"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"GRAPH@0+5'graph'",
+                                      "OPEN_BRACKET@6+1'['",
+                                      "DIRECTED@9+10'directed 0'",
+                                      "NODE@21+4'node'",
+                                      "OPEN_BRACKET@26+1'['",
+                                      "ID@28+2'id'",
+                                      "INTEGER@31+1'7'",
+                                      "NAME@33+3'x_1'",
+                                      "REAL@37+3'2.5'",
+                                      "CLOSE_BRACKET@41+1']'",
+                                      "CLOSE_BRACKET@43+1']'",
+                                      "END_OF_INPUT@45+0''"}));
 }
 
 struct ErrorCase {
   const char *text;
   int status;
   long long offset;
-  const char *found;                   // "" when the grammar does not say
+  const char *found;  // "" when the grammar does not say
   std::vector<std::string> expected;
 };
 
@@ -164,13 +179,31 @@ TEST_P(ReaderErrors, CarryStatusPlaceAndWhatWasExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ReaderErrors,
+    Cases,
+    ReaderErrors,
     testing::Values(
         ErrorCase{"graph [ directed 1 node [ id 0 ] edge [ source 0 ] ]", 1, 49, "CLOSE_BRACKET", {"TARGET"}},
         ErrorCase{"graph [ directed 1 node [ id 0 a ] ]", 1, 33, "CLOSE_BRACKET", {"INTEGER", "REAL"}},
         ErrorCase{"graph [ directed 1 node [ id 0 a 1 ]", 1, 36, "END_OF_INPUT", {"NODE", "EDGE", "CLOSE_BRACKET"}},
         ErrorCase{"graph [ directed 1 node [ id 99999999999 ] ]", 1, 29, "", {}},
         ErrorCase{"graph [ directed 1 node [ id 0 a 1 ] node [ id 1 a 1 b 2 ] ]", 255, 55, "", {}}));
+
+TEST(Reader, ReadsAConversionFromPaths) {
+  const std::string dir = FIXTURE_DIR;
+  GraphReader reader(nullptr);
+  Conversion conversion = reader.readConversion(
+      dir + "/graphs/fig_pattern.gml", dir + "/graphs/fig_target.gml", dir + "/weights/fig_distance.w");
+  EXPECT_EQ(conversion.distanceWeights->provided, 1);
+  EXPECT_EQ(conversion.creationWeights->provided, 0);
+  EXPECT_EQ(conversion.graph1.nodeFeatureNames, (std::vector<std::string>{"x", "y"}));
+  try {
+    reader.readConversion(dir + "/graphs/fig_pattern.gml", dir + "/graphs/fig_target.gml", "", dir + "/none.w");
+    ADD_FAILURE() << "accepted";
+  } catch (const ConversionError &error) {
+    EXPECT_EQ(error.status(), 255);
+    EXPECT_EQ(error.message(), "ERROR: could not open creation cost weights file: " + dir + "/none.w\n");
+  }
+}
 
 TEST(Reader, OpeningAMissingFileIsAnError) {
   GraphReader reader(nullptr);
