@@ -80,7 +80,9 @@ int run(int argc, char **argv) {
       status = kExitInternal;
       return false;
     }
-    std::string block = formatSolution(sol.index, sol.optimal, cost, sol.matching);
+    std::string block =
+        opt.json ? jsonLine(solutionJson(sol.index, sol.optimal, cost, sol.matching, sol.nodes, secondsSince(start)))
+                 : formatSolution(sol.index, sol.optimal, cost, sol.matching);
     if (std::fwrite(block.data(), 1, block.size(), stdout) != block.size() || std::fflush(stdout) != 0) {
       std::fprintf(stderr, "kestrel: cannot write the solutions: %s\n", std::strerror(errno));
       status = kExitInternal;

@@ -6,7 +6,6 @@
 #include <string_view>
 
 namespace kestrel {
-namespace {
 
 int intArgument(std::string_view opt, std::string_view v, int lo, int hi) {
   int out = 0;
@@ -33,10 +32,8 @@ double costArgument(std::string_view v) {
   return out;
 }
 
-}  // namespace
-
 const char *usageText() {
-  return "usage: kestrel [-V LEVEL] [-C CUT] [-S COUNT] [-t SECONDS] [-T COST] [-d] [-m subgraph|ged] [FILE]\n"
+  return "usage: kestrel [-V LEVEL] [-C CUT] [-S COUNT] [-t SECONDS] [-T COST] [-d] [-m subgraph|ged] [--json] [FILE]\n"
          "Reads a cost model (from FILE or standard input) and prints the cheapest matchings\n"
          "of the pattern graph in the target graph.\n"
          "  -V LEVEL    0: solutions only (default); 1: a summary line per solution on\n"
@@ -49,6 +46,8 @@ const char *usageText() {
          "  -T COST     report no solution costing more than COST; stop when none is left\n"
          "  -d          directed graphs (default undirected)\n"
          "  -m MODE     subgraph (default) or ged (graph edit distance)\n"
+         "  --json      one JSON object per solution per line (solution, status, cost,\n"
+         "              nodes, edges with null for deleted, search_nodes, seconds)\n"
          "  -h          this text\n";
 }
 
@@ -64,6 +63,10 @@ Options parseOptions(int argc, const char *const *argv) {
     }
     if (arg == "--") {
       optionsDone = true;
+      continue;
+    }
+    if (arg == "--json") {
+      o.json = true;
       continue;
     }
     char flag = arg[1];

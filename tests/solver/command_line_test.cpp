@@ -9,6 +9,10 @@
 #include <sstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+#include <random>
+
+#include "brute_force.h"
 #include "model_texts.h"
 
 namespace {
@@ -198,3 +202,42 @@ TEST_F(CommandLine, BadCommandLineIsStatusTwoWithUsage) {
 }
 
 }  // namespace
+
+// The JSON Lines form carries the same solutions as the blocks, run for run:
+// random models with cheap deletions (so that maps hold deleted elements),
+// under each cut and mode. Block costs are the JSON costs written with %f.
+TEST_F(CommandLine, JsonLinesMatchTheBlocks) {
+  std::mt19937 rng(13);
+  kestrel::test::RandomShape shape;
+  const char *optionSets[] = {"-S 4 -C 1", "-S 3 -C 2 -d", "-S 3 -C 3 -m ged", "-S 2 -t 0"};
+  int compared = 0;
+  for (int round = 0; round < 6; ++round) {
+    const std::string model = kestrel::test::modelText(kestrel::test::randomModel(rng, shape));
+    for (const char *opts : optionSets) {
+      Outcome blocks = run(opts, model);
+      Outcome lines = run(std::string(opts) + " --json", model);
+      ASSERT_EQ(blocks.status, 0) << blocks.err;
+      ASSERT_EQ(lines.status, 0) << lines.err;
+      std::string rebuilt;
+      std::istringstream in(lines.out);
+      for (std::string line; std::getline(in, line);) {
+        nlohmann::json j = nlohmann::json::parse(line);
+        rebuilt += "solution " + std::to_string(j.at("solution").get<int>()) + "\n";
+        rebuilt += "status " + j.at("status").get<std::string>() + "\n";
+        char cost[400];
+        std::snprintf(cost, sizeof cost, "cost %f\n", j.at("cost").get<double>());
+        rebuilt += cost;
+        for (const char *list : {"nodes", "edges"}) {
+          rebuilt += list;
+          for (const auto &v : j.at(list)) rebuilt += v.is_null() ? std::string(" -") : " " + std::to_string(v.get<int>());
+          rebuilt += "\n";
+        }
+        EXPECT_GT(j.at("search_nodes").get<std::uint64_t>() + 1, 0u);
+        EXPECT_GE(j.at("seconds").get<double>(), 0.0);
+        ++compared;
+      }
+      EXPECT_EQ(rebuilt, blocks.out) << opts << "\n" << model;
+    }
+  }
+  EXPECT_GT(compared, 20);
+}
