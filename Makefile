@@ -1,45 +1,76 @@
 # Two commands set everything up on a fresh Debian machine:
-#   make demo   installs what is missing, builds, runs the pipeline on examples/
-#   make test   installs what is missing, builds (optimised and sanitized), runs every test,
-#               then each fuzzer for about a minute
-#   make fuzz   builds the fuzzers (clang) and runs each for FUZZ_TIME seconds
+#   make demo      installs what the programs need, builds them, runs the pipeline on examples/
+#   make test      installs everything, builds (optimised and sanitized), runs every test,
+#                  then each fuzzer for about a minute
+#   make fuzz      builds the fuzzers (clang) and runs each for FUZZ_TIME seconds
+#   make install   builds the programs and puts them into PREFIX/bin (default /usr/local/bin)
 
-PACKAGES := g++ cmake make flex bison libgtest-dev clang libclang-rt-14-dev python3 time
+# Debian packages, installed with apt-get when missing. One plain list per use:
+# add a package to the list of what needs it.
+# The three programs and the demo.
+DEMO_PACKAGES := g++ cmake make flex bison nlohmann-json3-dev
+# The tests, the sanitized and fuzz builds and the benchmarks, on top of the above.
+TEST_PACKAGES := libgtest-dev clang libclang-rt-14-dev python3 time
+
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 BUILD := build/release
 ASAN_BUILD := build/sanitize
 FUZZ_BUILD := build/fuzz
 FUZZ_TIME ?= 600
 FUZZ_SHORT_TIME ?= 60
 
-.PHONY: all deps build build-sanitize build-fuzz demo test test-release test-sanitize test-fuzz fuzz clean
-
-all: build
-
-deps:
+# $(call install_missing,PACKAGES): apt-get install those not installed yet.
+define install_missing
 	@missing=""; \
-	for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  echo "installing:$$missing"; \
 	  SUDO=""; [ "$$(id -u)" -ne 0 ] && SUDO=sudo; \
 	  $$SUDO apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
 	fi
+endef
 
+.PHONY: all deps deps-demo programs build build-sanitize build-fuzz demo install test test-release \
+	test-sanitize test-fuzz fuzz clean
+
+all: build
+
+deps-demo:
+	$(call install_missing,$(DEMO_PACKAGES))
+
+deps:
+	$(call install_missing,$(DEMO_PACKAGES) $(TEST_PACKAGES))
+
+# The three programs only: no GoogleTest needed.
+programs: deps-demo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The programs and their tests.
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-sanitize: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_TESTING=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 build-fuzz: deps
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DFUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DFUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 
-demo: build
+demo: programs
 	@cd "$(BUILD)/bin" && sh "$(CURDIR)/examples/run-demo.sh" "$(CURDIR)/examples"
+
+# Copies with sudo only when PREFIX/bin (or its nearest existing parent) is not
+# writable, so that the build itself never runs as root.
+install: programs
+	@SUDO=""; d="$(PREFIX)/bin"; while [ ! -e "$$d" ]; do d=$$(dirname "$$d"); done; \
+	if [ ! -w "$$d" ] && [ "$$(id -u)" -ne 0 ]; then SUDO=sudo; fi; \
+	echo "$${SUDO:+sudo }cmake --install $(BUILD) --prefix $(PREFIX)"; \
+	$$SUDO cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 test-release: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -44,7 +44,9 @@ echo
 if [ "$status" -eq 0 ]; then
   echo "Done. 'nodes' lists, for pattern junctions 0 to 7, the target junction each one"
   echo "matched; the diode was planted at target junctions 24 11 4 32 25 7 31 12."
+elif [ "$status" -eq 255 ]; then
+  echo "Tessera ended with status 255: the conversion failed (see above)."
 else
-  echo "Tessera ended with status $status: the conversion failed (see above)."
+  echo "Tessera ended with status $status: the solver failed (see above)."
 fi
 exit "$status"

@@ -110,12 +110,16 @@ ChildOutcome runChild(const char *path, char *const argv[], int stdinFd, int std
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR)
-      return outcome; // how it ended cannot be learnt: not a normal end
+    if (errno != EINTR) {
+      outcome.waitError = errno; // how it ended cannot be learnt: not a normal end
+      return outcome;
+    }
   }
   if (WIFEXITED(status)) {
     outcome.exitedNormally = true;
     outcome.exitStatus = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    outcome.termSignal = WTERMSIG(status);
   }
   return outcome;
 }

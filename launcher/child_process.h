@@ -4,8 +4,10 @@
 struct ChildOutcome {
   bool started = false;     // false: the program could not be started
   int startError = 0;       // errno value when not started
+  int waitError = 0;        // errno value when started but how it ended is unknown
   bool exitedNormally = false;
   int exitStatus = 0;       // valid when exitedNormally
+  int termSignal = 0;       // the signal that ended it, when it was killed
 };
 
 // Starts the program at path (never looked up on the search path, never

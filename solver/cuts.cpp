@@ -15,7 +15,6 @@ void Cuts::add(const std::vector<int> &nodes) {
     if (kind_ == CutKind::UsedTargets) removedTarget_[j] = 1;
   }
   maps_.insert(nodes);
-  history_.push_back(nodes);
 }
 
 }  // namespace kestrel

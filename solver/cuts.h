@@ -26,16 +26,12 @@ class Cuts {
   // Whether this node map was already reported.
   bool repeats(const std::vector<int> &nodes) const { return maps_.count(nodes) != 0; }
 
-  CutKind kind() const { return kind_; }
-  const std::vector<std::vector<int>> &history() const { return history_; }
-
  private:
   int targetNodes_;
   CutKind kind_;
   std::vector<char> removedPair_;
   std::vector<char> removedTarget_;
   std::set<std::vector<int>> maps_;
-  std::vector<std::vector<int>> history_;
 };
 
 }  // namespace kestrel

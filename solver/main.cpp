@@ -11,6 +11,7 @@
 #include "input_text.h"
 #include "options.h"
 #include "problem.h"
+#include "progress_line.h"
 #include "search.h"
 #include "solution_check.h"
 #include "solution_output.h"
@@ -63,14 +64,7 @@ int run(int argc, char **argv) {
     params.deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
   }
   if (opt.verbosity >= 2)
-    params.onProgress = [&](int index, std::uint64_t nodes, double best) {
-      if (std::isinf(best))
-        std::fprintf(stderr, "kestrel: solution %d: %.1f s, %llu search nodes, no matching yet\n", index,
-                     secondsSince(start), static_cast<unsigned long long>(nodes));
-      else
-        std::fprintf(stderr, "kestrel: solution %d: %.1f s, %llu search nodes, best cost so far %f\n", index,
-                     secondsSince(start), static_cast<unsigned long long>(nodes), best);
-    };
+    params.onProgress = [&](const Progress &p) { std::fputs(progressLine(p, secondsSince(start)).c_str(), stderr); };
 
   const CheckRules rules{opt.mode, opt.directed, opt.cut};
   std::vector<std::vector<int>> earlier;

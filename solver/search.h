@@ -14,12 +14,21 @@ namespace kestrel {
 
 using Clock = std::chrono::steady_clock;
 
+// Where a running search stands.
+struct Progress {
+  int solution = 0;               // 1-based index of the solution searched for
+  std::uint64_t searchNodes = 0;  // spent on it so far
+  double bestCost = 0;            // of the best matching found for it, +inf when none yet
+  double searchLimit = 0;         // matchings are looked for below this (+inf: no limit)
+};
+
 struct SearchParams {
   int count = 1;                          // solutions wanted
   CutKind cut = CutKind::SameNodeMap;     // what each solution forbids later
   std::optional<Clock::time_point> deadline;
-  // Called about once a second while a search runs (for progress lines).
-  std::function<void(int solution, std::uint64_t nodes, double bestCost)> onProgress;
+  // Called about once every progressInterval while a search runs.
+  std::function<void(const Progress &)> onProgress;
+  Clock::duration progressInterval = std::chrono::seconds(1);
 };
 
 struct Solution {

@@ -71,10 +71,6 @@ Sum costTerms(const CostModel &model, const CheckRules &rules, const Matching &m
 
 }  // namespace
 
-double matchingCost(const CostModel &model, const CheckRules &rules, const Matching &m) {
-  return costTerms(model, rules, m).total;
-}
-
 double checkSolution(const CostModel &model, const CheckRules &rules, const std::vector<std::vector<int>> &earlier,
                      const Matching &m, double claimedCost) {
   Sum s = costTerms(model, rules, m);

@@ -23,11 +23,6 @@ struct CheckRules {
   CutKind cut = CutKind::SameNodeMap;
 };
 
-// The cost of the matching, summed from the model in the order of the
-// definition. Returns +inf when some term is +inf. Throws CheckError when the
-// matching is not well formed (sizes, ranges, injectivity, edge ends).
-double matchingCost(const CostModel &model, const CheckRules &rules, const Matching &m);
-
 // Checks the matching (well formed, finite cost, allowed by the cuts of the
 // earlier node maps, cost equal to `claimedCost` within a relative 1e-9) and
 // returns its recomputed cost. Throws CheckError describing the first fault.

@@ -1,5 +1,6 @@
 #include "launcher_fixture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -103,6 +104,12 @@ std::optional<std::vector<std::string>> LauncherTest::argumentsOf(const std::str
 ProgramRun LauncherTest::runProgram(const std::string &program,
                                      const std::vector<std::string> &args,
                                      const LaunchOptions &options) const {
+  return finish(start(program, args, "launcher", options));
+}
+
+StartedProgram LauncherTest::start(const std::string &program,
+                                   const std::vector<std::string> &args, const std::string &name,
+                                   const LaunchOptions &options) const {
   // Everything the child needs is prepared before the fork.
   std::vector<std::string> storage{program};
   storage.insert(storage.end(), args.begin(), args.end());
@@ -110,14 +117,14 @@ ProgramRun LauncherTest::runProgram(const std::string &program,
   for (std::string &arg : storage)
     argv.push_back(arg.data());
   argv.push_back(nullptr);
-  const std::string outPath = path("launcher.stdout"), errPath = path("launcher.stderr");
+  StartedProgram started{-1, program, name};
+  const std::string outPath = path(name + ".stdout"), errPath = path(name + ".stderr");
   const std::string workDir = dir_.string();
 
-  ProgramRun run;
   pid_t pid = fork();
   if (pid < 0) {
     ADD_FAILURE() << "fork: " << std::strerror(errno);
-    return run;
+    return started;
   }
   if (pid == 0) {
     int in = open("/dev/null", O_RDONLY);
@@ -137,28 +144,54 @@ ProgramRun LauncherTest::runProgram(const std::string &program,
     execv(argv[0], argv.data());
     _exit(127);
   }
+  started.pid = pid;
+  return started;
+}
 
+ProgramRun LauncherTest::finish(const StartedProgram &started) const {
+  ProgramRun run;
+  if (started.pid < 0)
+    return run;
   auto deadline = std::chrono::steady_clock::now() + kRunLimit;
   for (;;) {
-    pid_t done = waitpid(pid, &run.waitStatus, WNOHANG);
-    if (done == pid)
+    pid_t done = waitpid(started.pid, &run.waitStatus, WNOHANG);
+    if (done == started.pid)
       break;
     if (done < 0 && errno != EINTR) {
       ADD_FAILURE() << "waitpid: " << std::strerror(errno);
       break;
     }
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &run.waitStatus, 0);
+      kill(started.pid, SIGKILL);
+      waitpid(started.pid, &run.waitStatus, 0);
       run.timedOut = true;
-      ADD_FAILURE() << program << " did not end within the time limit";
+      ADD_FAILURE() << started.program << " did not end within the time limit";
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  run.out = readFile("launcher.stdout");
-  run.err = readFile("launcher.stderr");
-  std::filesystem::remove(path("launcher.stdout"));
-  std::filesystem::remove(path("launcher.stderr"));
+  run.out = readFile(started.name + ".stdout");
+  run.err = readFile(started.name + ".stderr");
+  std::filesystem::remove(path(started.name + ".stdout"));
+  std::filesystem::remove(path(started.name + ".stderr"));
   return run;
+}
+
+std::vector<ProgramRun>
+LauncherTest::runLaunchersAtOnce(const std::vector<std::vector<std::string>> &runs) const {
+  std::vector<StartedProgram> started;
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    started.push_back(start(TESSERA_PATH, runs[i], "run" + std::to_string(i)));
+  std::vector<ProgramRun> ended;
+  for (const StartedProgram &one : started)
+    ended.push_back(finish(one));
+  return ended;
+}
+
+std::vector<std::string> LauncherTest::listing() const {
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(dir_))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }

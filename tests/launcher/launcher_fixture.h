@@ -25,6 +25,13 @@ struct LaunchOptions {
   bool closeStandardOutput = false; // start with descriptor 1 closed
 };
 
+// A program started by LauncherTest::start and not yet waited for.
+struct StartedProgram {
+  int pid = -1; // -1: it could not be started
+  std::string program;
+  std::string name; // its output goes to NAME.stdout and NAME.stderr
+};
+
 // The usage text, byte for byte.
 extern const char *const kUsageText;
 
@@ -58,6 +65,20 @@ protected:
   // The same for any program.
   ProgramRun runProgram(const std::string &program, const std::vector<std::string> &args,
                          const LaunchOptions &options = {}) const;
+
+  // The same in two halves, for runs side by side: start returns at once
+  // (the outputs are caught in NAME.stdout and NAME.stderr), finish waits for
+  // the end and removes those files.
+  StartedProgram start(const std::string &program, const std::vector<std::string> &args,
+                       const std::string &name, const LaunchOptions &options = {}) const;
+  ProgramRun finish(const StartedProgram &started) const;
+
+  // Starts one launcher per argument list, all at once in this directory,
+  // then waits for every one of them; the runs come back in the same order.
+  std::vector<ProgramRun> runLaunchersAtOnce(const std::vector<std::vector<std::string>> &runs) const;
+
+  // The names in the directory, sorted.
+  std::vector<std::string> listing() const;
 
   std::filesystem::path dir_;
 };

@@ -22,7 +22,7 @@ std::vector<std::string> solverArgs(const std::string &cut, const std::string &c
 
 class ArgumentCountTest : public LauncherTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(ArgumentCountTest, WrongCountPrintsUsageAndTouchesNothing) {
+TEST_P(ArgumentCountTest, WrongCountPrintsReasonAndUsageAndTouchesNothing) {
   placeStandIn("corvel", kCostModel);
   placeStandIn("kestrel");
   std::vector<std::string> args;
@@ -32,7 +32,7 @@ TEST_P(ArgumentCountTest, WrongCountPrintsUsageAndTouchesNothing) {
   ProgramRun run = runLauncher(args);
   EXPECT_TRUE(run.exitedWith(255));
   EXPECT_EQ(run.out, kUsageText);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "Tessera: expected 5 arguments, got " + std::to_string(GetParam()) + "\n");
   EXPECT_FALSE(exists("tmp"));
   EXPECT_FALSE(argumentsOf("corvel"));
   EXPECT_FALSE(argumentsOf("kestrel"));
@@ -58,9 +58,10 @@ const ConverterCase kConverterCases[] = {
     {"SyntaxError", true, "", "exit 1", "", nullptr},
     {"FeatureCountMismatch", true, "", "exit 255", "", nullptr},
     {"FailsAfterPartialOutput", true, "Graph {\n", "exit 1", "Graph {\n", nullptr},
-    {"Killed", true, "Graph {\n", "raise 9", "Graph {\n", nullptr},
-    {"Interrupted", true, "", "raise 2", "", nullptr},
-    {"SucceedsWithoutOutput", true, "", "exit 0", "", nullptr},
+    {"Killed", true, "Graph {\n", "raise 9", "Graph {\n",
+     "Tessera: ./corvel was ended by signal 9 (Killed)\n"},
+    {"Interrupted", true, "", "raise 2", "", "Tessera: ./corvel was ended by signal 2 ("},
+    {"SucceedsWithoutOutput", true, "", "exit 0", "", "Tessera: ./corvel wrote no cost model\n"},
 };
 
 class ConverterFailureTest : public LauncherTest,
@@ -122,29 +123,33 @@ struct SolverCase {
   bool present;
   const char *output;
   const char *plan;
+  int status; // the launcher's
   const char *diagnostic;
 };
 
 void PrintTo(const SolverCase &c, std::ostream *os) { *os << c.name; }
 
 const SolverCase kSolverCases[] = {
-    {"Succeeds", true, "solution 1\nstatus optimal\n", "exit 0", nullptr},
-    {"Fails", true, "", "exit 1", nullptr},
-    {"FailsWithStatus255", true, "", "exit 255", nullptr},
-    {"Killed", true, "solution 1\n", "raise 15", nullptr},
-    {"Missing", false, "", "", "Tessera: cannot start ./kestrel: "},
+    {"Succeeds", true, "solution 1\nstatus optimal\n", "exit 0", 0, nullptr},
+    {"Fails", true, "", "exit 1", 1, nullptr},
+    {"FailsAfterOutput", true, "solution 1\n", "exit 3", 3, nullptr},
+    {"FailsWithStatus255", true, "", "exit 255", 255, nullptr},
+    {"Killed", true, "solution 1\n", "raise 15", 128 + 15,
+     "Tessera: ./kestrel was ended by signal 15 (Terminated)\n"},
+    {"KilledUncatchably", true, "", "raise 9", 128 + 9, "Tessera: ./kestrel was ended by signal 9"},
+    {"Missing", false, "", "", 127, "Tessera: cannot start ./kestrel: "},
 };
 
 class SolverOutcomeTest : public LauncherTest, public ::testing::WithParamInterface<SolverCase> {};
 
-TEST_P(SolverOutcomeTest, ConvertedModelReachesSolverAndScratchFileIsRemoved) {
+TEST_P(SolverOutcomeTest, SolverStatusIsTheLaunchersAndScratchFileIsRemoved) {
   const SolverCase &c = GetParam();
   placeStandIn("corvel", kCostModel);
   if (c.present)
     placeStandIn("kestrel", c.output, c.plan);
 
   ProgramRun run = runLauncher(kArgs);
-  EXPECT_TRUE(run.exitedWith(0));
+  EXPECT_TRUE(run.exitedWith(c.status)) << run.waitStatus;
   EXPECT_EQ(run.out, c.output) << "only the solver writes on standard output";
   if (c.diagnostic != nullptr) {
     EXPECT_NE(run.err.find(c.diagnostic), std::string::npos) << run.err;
@@ -294,7 +299,7 @@ TEST_F(LauncherTest, ScratchFileTurnedIntoLinkIsNotReadButTheLinkIsRemoved) {
   placeStandIn("kestrel");
 
   ProgramRun run = runLauncher(kArgs);
-  EXPECT_TRUE(run.exitedWith(0));
+  EXPECT_TRUE(run.exitedWith(127));
   EXPECT_NE(run.err.find("Tessera: cannot open the scratch file ./tmp for reading"),
             std::string::npos)
       << run.err;
@@ -340,7 +345,7 @@ TEST_F(LauncherTest, InterruptsDuringTheSolverStillRemoveTheScratchFile) {
   placeStandIn("kestrel", "", "kill-parent 2 kill-parent 3 raise 2");
 
   ProgramRun run = runLauncher(kArgs);
-  EXPECT_TRUE(run.exitedWith(0));
+  EXPECT_TRUE(run.exitedWith(128 + SIGINT)) << run.waitStatus;
   EXPECT_EQ(readFile("kestrel.stdin"), kCostModel);
   EXPECT_FALSE(exists("tmp"));
 }

@@ -2,6 +2,7 @@
 // of the build) on the example files.
 
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,97 @@ TEST_F(PipelineTest, SolverPrintsTheExampleSolutions) {
   EXPECT_NE(run.out.find("solution 2\nstatus optimal\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\nnodes 24 11 4 32 25 31 7 12\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("solution 3\nstatus optimal\n"), std::string::npos) << run.out;
+}
+
+// The solver's status is the launcher's: a bad cut option or count, passed on
+// unchanged, fails the run; a search that ends with fewer solutions than asked
+// does not.
+struct SolverEnd {
+  const char *name;
+  const char *cut;
+  const char *count;
+  int status;
+  const char *message; // expected on standard error
+};
+
+void PrintTo(const SolverEnd &c, std::ostream *os) { *os << c.name; }
+
+const SolverEnd kSolverEnds[] = {
+    {"CutOptionOutOfRange", "4", "3", 2, "kestrel: option -C needs a whole number from 1 to 3"},
+    {"NoSolutionsAsked", "1", "0", 2, "kestrel: option -S needs a whole number"},
+    {"CutOptionNotANumber", "one", "3", 2, "kestrel: option -C"},
+    {"FewerSolutionsThanAsked", "1", "5", 0, "kestrel: no further matching exists after 2 solutions"},
+};
+
+class PipelineSolverEndTest : public PipelineTest,
+                              public ::testing::WithParamInterface<SolverEnd> {};
+
+TEST_P(PipelineSolverEndTest, LauncherEndsWithTheSolversStatus) {
+  const SolverEnd &c = GetParam();
+  placeProgram("kestrel", KESTREL_PATH);
+  // One pattern node of one feature and one target node: the node map, then
+  // its deletion, then nothing further.
+  writeFile("one.gml", "graph [\n  directed 0\n  node [ id 0 kind 1 ]\n]\n");
+  writeFile("weights.txt", "nodes_features_weights\ndefault 1\nedges_features_weights\n");
+
+  ProgramRun run = runLauncher({"one.gml", "one.gml", "weights.txt", c.cut, c.count});
+  EXPECT_TRUE(run.exitedWith(c.status)) << run.waitStatus << "\n" << run.err;
+  EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("Usage: Tessera"), std::string::npos) << "the conversion worked";
+  EXPECT_FALSE(exists("tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PipelineSolverEndTest, ::testing::ValuesIn(kSolverEnds),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The solver's messages with the times, which differ from run to run, left
+// out: its progress lines dropped, the time of each solution masked.
+std::string withoutTimes(const std::string &err) {
+  static const std::regex progress("kestrel: solution [0-9]+: [0-9.]+ s, [^\n]*\n");
+  static const std::regex seconds(", [0-9]+\\.[0-9]+ s, ");
+  return std::regex_replace(std::regex_replace(err, progress, ""), seconds, ", _ s, ");
+}
+
+// A T-junction with its three strokes: a second pattern whose matchings in
+// the example's target are not the diode's.
+const char *const kJunctionPattern = R"(graph [
+  directed 0
+  node [ id 0 kind 3 degree 3 x 0.0 y 0.0 ]
+  node [ id 1 kind 2 degree 2 x -10.0 y 0.0 ]
+  node [ id 2 kind 2 degree 2 x 10.0 y 0.0 ]
+  node [ id 3 kind 1 degree 1 x 0.0 y 8.0 ]
+  edge [ source 0 target 1 length 10.0 angle 0.0 width 0.25 ]
+  edge [ source 0 target 2 length 10.0 angle 0.0 width 0.25 ]
+  edge [ source 0 target 3 length 8.0 angle 90.0 width 0.25 ]
+]
+)";
+
+TEST_F(PipelineTest, LaunchersSideBySideInOneDirectoryGiveTheirLoneResults) {
+  placeProgram("kestrel", KESTREL_PATH);
+  writeFile("junction.gml", kJunctionPattern);
+  std::vector<std::string> junction = withSolverOptions(kExampleFiles, "2", "3");
+  junction[0] = path("junction.gml").string();
+  const std::vector<std::string> diode = withSolverOptions(kExampleFiles, "1", "3");
+
+  ProgramRun aloneDiode = runLauncher(diode);
+  ProgramRun aloneJunction = runLauncher(junction);
+  ASSERT_TRUE(aloneDiode.exitedWith(0)) << aloneDiode.err;
+  ASSERT_TRUE(aloneJunction.exitedWith(0)) << aloneJunction.err;
+  ASSERT_NE(aloneDiode.out, aloneJunction.out);
+  const std::vector<std::string> before = listing();
+
+  std::vector<std::vector<std::string>> runs;
+  for (int i = 0; i < 12; ++i)
+    runs.push_back(i % 2 == 0 ? diode : junction);
+  std::vector<ProgramRun> ended = runLaunchersAtOnce(runs);
+
+  for (std::size_t i = 0; i < ended.size(); ++i) {
+    const ProgramRun &alone = i % 2 == 0 ? aloneDiode : aloneJunction;
+    EXPECT_EQ(ended[i].waitStatus, alone.waitStatus) << "run " << i;
+    EXPECT_EQ(ended[i].out, alone.out) << "run " << i;
+    EXPECT_EQ(withoutTimes(ended[i].err), withoutTimes(alone.err)) << "run " << i;
+  }
+  EXPECT_EQ(listing(), before);
 }
 #endif
 

@@ -11,9 +11,15 @@
 //   raise N         send signal N to itself
 //   kill-parent N   send signal N to the process that started it
 //   link-scratch N  replace ./tmp by a symbolic link to victim.txt (N unused)
+//   copy-argument N copy the file named by argument N to standard output in
+//                   small pieces with a pause after each, so that two runs
+//                   writing one file at the same time would mix their bytes
+//   echo-stdin N    write what it read on standard input to standard output
+//                   (N unused)
 // Without a plan it ends with status 0.
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +30,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -84,6 +91,19 @@ void writeAll(int fd, const std::string &bytes) {
   }
 }
 
+void writeSlowly(int fd, const std::string &bytes) {
+  constexpr std::size_t kPiece = 16;
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+    writeAll(fd, bytes.substr(at, kPiece));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+std::string readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -102,12 +122,10 @@ int main(int argc, char **argv) {
   for (int i = 1; i < argc; ++i)
     args.append(argv[i], std::strlen(argv[i]) + 1);
   writeFile(name + ".args", args);
-  writeFile(name + ".stdin", readAll(STDIN_FILENO));
+  std::string input = readAll(STDIN_FILENO);
+  writeFile(name + ".stdin", input);
 
-  if (std::ifstream out(name + ".out", std::ios::binary); out) {
-    std::string bytes((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
-    writeAll(STDOUT_FILENO, bytes);
-  }
+  writeAll(STDOUT_FILENO, readFile(name + ".out")); // nothing when there is no such file
 
   std::ifstream plan(name + ".plan");
   std::string step;
@@ -121,6 +139,10 @@ int main(int argc, char **argv) {
       kill(getppid(), value);
     else if (step == "link-scratch" && (unlink("tmp") != 0 || symlink("victim.txt", "tmp") != 0))
       return 99;
+    else if (step == "copy-argument" && value > 0 && value < argc)
+      writeSlowly(STDOUT_FILENO, readFile(argv[value]));
+    else if (step == "echo-stdin")
+      writeAll(STDOUT_FILENO, input);
   }
   return 0;
 }

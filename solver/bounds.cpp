@@ -1,0 +1,318 @@
+#include "bounds.h"
+
+#include <algorithm>
+#include <cfloat>
+
+#include "assignment.h"
+
+namespace kestrel {
+namespace {
+
+constexpr double kInf = HUGE_VAL;
+
+int otherEnd(const PatternGroup &g, int i) { return g.u == i ? g.v : g.u; }
+
+}  // namespace
+
+Bounds::Bounds(const Problem &problem, const PartialMatching &state, TargetMarks &marks)
+    : problem_(problem), state_(state), marks_(marks) {
+  const Problem &p = problem;
+  const int n1 = p.n1, n2 = p.n2;
+  groupDeletion_.resize(p.groups.size());
+  for (std::size_t gi = 0; gi < p.groups.size(); ++gi) {
+    double c = 0;
+    for (int k : p.groups[gi].edges) c += p.edgeDel[k];
+    groupDeletion_[gi] = c;
+  }
+  nodeDeletion_.assign(n1, 0);
+  halfEdgeDeletion_.assign(n1, 0);
+  for (int i = 0; i < n1; ++i) {
+    nodeDeletion_[i] = p.nodeDel[i] + (p.loopGroup[i] >= 0 ? groupDeletion_[p.loopGroup[i]] : 0.0);
+    double h = 0;
+    for (int gi : p.nodeGroups[i]) h += 0.5 * groupDeletion_[gi];
+    halfEdgeDeletion_[i] = h;
+  }
+  // Static estimate of each placement with all neighbours unplaced and
+  // every target node free (the state is still empty).
+  placementEstimate_.assign(static_cast<std::size_t>(n1) * n2, kInf);
+  targetsByEstimate_.assign(n1, {});
+  for (int i = 0; i < n1; ++i) {
+    for (int j = 0; j < n2; ++j) {
+      double added, key;
+      evaluatePlacement(i, j, added, key);
+      placementEstimate_[index(i, j)] = key;
+      if (key < kInf) targetsByEstimate_[i].push_back(j);
+    }
+    const double *row = placementEstimate_.data() + index(i, 0);
+    std::stable_sort(targetsByEstimate_[i].begin(), targetsByEstimate_[i].end(),
+                     [row](int a, int b) { return row[a] < row[b]; });
+  }
+  creationStep_ = kInf;
+  for (double c : p.nodeDel)
+    if (c > 0 && c < creationStep_) creationStep_ = c;
+  for (double c : p.edgeDel)
+    if (c > 0 && c < creationStep_) creationStep_ = c;
+  if (creationStep_ == kInf) creationStep_ = 0;
+  edgeCheapest_.assign(p.e1, kInf);
+  for (int k = 0; k < p.e1; ++k) {
+    double m = p.edgeDel[k];
+    for (int l = 0; l < p.e2; ++l) m = std::min(m, p.edge(k, l));
+    edgeCheapest_[k] = m;
+  }
+  cheapestPlacement_.assign(n1, kInf);
+  cheapestOption_.assign(n1, kInf);
+  cheapestNodeCost_.assign(n1, kInf);
+}
+
+void Bounds::startRound(const Cuts &cuts) {
+  cuts_ = &cuts;
+  const Problem &p = problem_;
+  for (int i = 0; i < p.n1; ++i) {
+    cheapestPlacement_[i] = kInf;
+    for (int j : targetsByEstimate_[i])
+      if (cuts.allows(i, j)) {
+        cheapestPlacement_[i] = placementEstimate(i, j);
+        break;
+      }
+    cheapestOption_[i] = std::min(cheapestPlacement_[i], isolatedDeletion(i));
+    double d = kInf;
+    for (int j = 0; j < p.n2; ++j)
+      if (placementEstimate(i, j) < kInf && cuts.allows(i, j)) d = std::min(d, p.sub(i, j) + loopCost(i, j));
+    cheapestNodeCost_[i] = d;
+  }
+}
+
+double Bounds::rootBound() const {
+  double root = 0;
+  for (int i = 0; i < problem_.n1; ++i) root += cheapestOption_[i];
+  return root;
+}
+
+double Bounds::loopCost(int i, int j) const {
+  int gi = problem_.loopGroup[i];
+  return gi < 0 ? 0.0 : groupCost(problem_, problem_.groups[gi], j, j, nullptr);
+}
+
+void Bounds::evaluatePlacement(int i, int j, double &added, double &key) {
+  const Problem &p = problem_;
+  double c = p.sub(i, j);
+  if (c < kInf) c += loopCost(i, j);
+  surplus_[0].clear();
+  surplus_[1].clear();
+  double open = 0;  // cheapest cost of the edges to unplaced neighbours
+  for (int gi : p.nodeGroups[i]) {
+    if (c == kInf) break;
+    const PatternGroup &g = p.groups[gi];
+    int img = state_.image[otherEnd(g, i)];
+    if (img == kUnplaced) {
+      for (int k : g.edges) {
+        bool out = !p.directed || p.model->pattern.edgeSource[k] == i;
+        double m = cheapestFreeEdge(k, out, j);
+        open += m;
+        surplus_[out ? 0 : 1].push_back(p.edgeDel[k] - m);
+      }
+    } else if (img < 0) {
+      c += groupDeletion_[gi];
+    } else {
+      c += g.u == i ? groupCost(p, g, j, img, nullptr) : groupCost(p, g, img, j, nullptr);
+    }
+  }
+  added = c;
+  if (c == kInf || open == kInf) {
+    key = kInf;
+    return;
+  }
+  // More such edges than free target edges at j: the surplus is deleted,
+  // at the least extra cost.
+  for (int cls = 0; cls < 2; ++cls) {
+    std::vector<double> &d = surplus_[cls];
+    if (d.empty()) continue;
+    int surplus = static_cast<int>(d.size()) - freeEdgesAt(j, cls == 0);
+    if (surplus <= 0) continue;
+    std::partial_sort(d.begin(), d.begin() + surplus, d.end());
+    for (int q = 0; q < surplus; ++q) open += d[q];
+  }
+  key = c + 0.5 * open;
+}
+
+const std::vector<int> &Bounds::edgesAt(int j, bool out) const {
+  return out ? problem_.targetOut[j] : problem_.targetIn[j];
+}
+
+int Bounds::freeEnd(int l, int j) const {
+  const GraphCosts &tg = problem_.model->target;
+  return tg.edgeSource[l] == j ? tg.edgeTarget[l] : tg.edgeSource[l];
+}
+
+// The cheapest a non-loop pattern edge k can cost with its end at j: its
+// deletion, or a target edge at j (leaving j when `out`, in undirected mode
+// any) whose other end is still free.
+double Bounds::cheapestFreeEdge(int k, bool out, int j) const {
+  double best = problem_.edgeDel[k];
+  const double *row = problem_.edgeSub + static_cast<std::size_t>(k) * problem_.e2;
+  for (int l : edgesAt(j, out))
+    if (!state_.targetUsed[freeEnd(l, j)] && row[l] < best) best = row[l];
+  return best;
+}
+
+int Bounds::freeEdgesAt(int j, bool out) const {
+  int n = 0;
+  for (int l : edgesAt(j, out)) n += !state_.targetUsed[freeEnd(l, j)];
+  return n;
+}
+
+void Bounds::evaluateDeletion(int i, double &added, double &key) const {
+  double c = nodeDeletion_[i];
+  double half = 0;
+  for (int gi : problem_.nodeGroups[i]) {
+    if (state_.image[otherEnd(problem_.groups[gi], i)] == kUnplaced)
+      half += 0.5 * groupDeletion_[gi];
+    else
+      c += groupDeletion_[gi];
+  }
+  added = c;
+  key = c + half;
+}
+
+// Bound on placing i onto a target node next to no placed neighbour's
+// image: every edge to a placed neighbour is then deleted.
+double Bounds::farBound(int i) const {
+  double placedDeletion = 0, open = 0;
+  for (int gi : problem_.nodeGroups[i]) {
+    if (state_.image[otherEnd(problem_.groups[gi], i)] != kUnplaced) {
+      placedDeletion += groupDeletion_[gi];
+    } else {
+      for (int k : problem_.groups[gi].edges) open += edgeCheapest_[k];
+    }
+  }
+  return std::max(cheapestPlacement_[i] + 0.5 * placedDeletion,
+                  cheapestNodeCost_[i] + placedDeletion + 0.5 * open);
+}
+
+double Bounds::placedEdgeHalfDeletion(int i) const {
+  double h = 0;
+  for (int gi : problem_.nodeGroups[i])
+    if (state_.image[otherEnd(problem_.groups[gi], i)] != kUnplaced) h += 0.5 * groupDeletion_[gi];
+  return h;
+}
+
+double Bounds::assess(Frontier &f) {
+  const Problem &p = problem_;
+  f.options.clear();
+  f.anyFrontierNode = false;
+  double sum = 0;
+  for (int i = 0; i < p.n1; ++i) {
+    if (state_.isPlaced(i)) continue;
+    if (state_.placedNeighbours[i] == 0) {
+      f.cheapest[i] = cheapestOption_[i];
+      f.placement[i] = cheapestPlacement_[i];
+      f.deletion[i] = isolatedDeletion(i);
+    } else {
+      f.anyFrontierNode = true;
+      f.first[i] = static_cast<int>(f.options.size());
+      double best = kInf, added, key;
+      evaluateDeletion(i, added, key);
+      f.deletion[i] = key;
+      if (key < kInf) f.options.push_back({-1, added, key});
+      marks_.next();
+      for (int a : p.neighbours[i]) {
+        int x = state_.image[a];
+        if (x < 0) continue;
+        for (int y : p.targetNeighbours[x]) {
+          if (!marks_.markNew(y)) continue;
+          if (!placeable(i, y)) continue;
+          evaluatePlacement(i, y, added, key);
+          if (key < kInf) {
+            f.options.push_back({y, added, key});
+            best = std::min(best, key);
+          }
+        }
+      }
+      f.last[i] = static_cast<int>(f.options.size());
+      f.farPlacement[i] = farBound(i);
+      f.placement[i] = std::min(best, f.farPlacement[i]);
+      f.cheapest[i] = std::min(f.placement[i], f.deletion[i]);
+    }
+    sum += f.cheapest[i];
+    if (sum == kInf) return kInf;
+  }
+  return sum;
+}
+
+bool Bounds::placementsFit(const Frontier &f, double limit) {
+  const Problem &p = problem_;
+  const int freeTargetCount = p.n2 - state_.usedTargets;
+  if (p.n1 - state_.placedCount <= freeTargetCount) return true;
+  double total = state_.cost;
+  // Both bounds below add deletion costs and then take back savings of
+  // nearly the same size, so they round at the scale of the largest terms
+  // (a deletion cost of 4e16 hides a difference of 8). They only prune when
+  // they clear the limit by more than that rounding.
+  double magnitude = std::fabs(state_.cost);
+  int mustPlace = 0;
+  gaps_.clear();
+  for (int i = 0; i < p.n1; ++i) {
+    if (state_.isPlaced(i)) continue;
+    if (f.deletion[i] == kInf) {
+      total += f.placement[i];
+      magnitude += std::fabs(f.placement[i]);
+      ++mustPlace;
+    } else {
+      total += f.deletion[i];
+      magnitude += std::fabs(f.deletion[i]);
+      if (f.placement[i] < f.deletion[i]) {
+        gaps_.push_back(f.placement[i] - f.deletion[i]);
+        magnitude += std::fabs(f.placement[i]);
+      }
+    }
+  }
+  const double terms = p.n1 + 2.0;
+  const double roundingAllowance = terms * terms * DBL_EPSILON * magnitude;
+  if (mustPlace > freeTargetCount) return false;
+  std::size_t room = static_cast<std::size_t>(freeTargetCount - mustPlace);
+  if (gaps_.size() > room) {
+    std::nth_element(gaps_.begin(), gaps_.begin() + room, gaps_.end());
+    gaps_.resize(room);
+  }
+  double simple = total;
+  for (double gap : gaps_) simple += gap;
+  if (!(simple - roundingAllowance < limit)) return false;
+  if (mustPlace > 0 || freeTargetCount == 0 || limit == kInf) return true;
+  // Sharper: the free targets go to distinct nodes. Row = free target,
+  // column = unplaced node, entry = what placing it there saves at most
+  // against deleting it.
+  freeTargets_.clear();
+  for (int j = 0; j < p.n2; ++j)
+    if (!state_.targetUsed[j]) freeTargets_.push_back(j);
+  unplacedNodes_.clear();
+  for (int i = 0; i < p.n1; ++i)
+    if (!state_.isPlaced(i)) unplacedNodes_.push_back(i);
+  const int rows = static_cast<int>(freeTargets_.size()), cols = static_cast<int>(unplacedNodes_.size());
+  saving_.assign(static_cast<std::size_t>(rows) * cols, 0.0);
+  for (int c = 0; c < cols; ++c) {
+    int i = unplacedNodes_[c];
+    bool frontier = state_.placedNeighbours[i] > 0;
+    for (int r = 0; r < rows; ++r) {
+      int j = freeTargets_[r];
+      if (!placeable(i, j)) continue;
+      double v = frontier ? f.farPlacement[i] : placementEstimate(i, j);
+      saving_[static_cast<std::size_t>(r) * cols + c] = std::min(0.0, v - f.deletion[i]);
+    }
+    if (frontier) {
+      marks_.next();
+      for (int r = 0; r < rows; ++r) marks_.mark(freeTargets_[r]);
+      for (int q = f.first[i]; q < f.last[i]; ++q) {
+        int j = f.options[q].target;
+        if (j < 0 || !marks_.marked(j)) continue;
+        int r = static_cast<int>(std::lower_bound(freeTargets_.begin(), freeTargets_.end(), j) - freeTargets_.begin());
+        saving_[static_cast<std::size_t>(r) * cols + c] = std::min(0.0, f.options[q].key - f.deletion[i]);
+      }
+    }
+  }
+  if (!minCostAssignment(rows, cols, saving_, rowToColumn_)) return true;
+  double sharp = total;
+  for (int r = 0; r < rows; ++r) sharp += saving_[static_cast<std::size_t>(r) * cols + rowToColumn_[r]];
+  return sharp - roundingAllowance < limit;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,108 @@
+// Lower bounds on what the unplaced pattern nodes still add to a partial
+// matching. An option of an unplaced node counts its node cost, the exact
+// cost of its edges to placed neighbours and half the cheapest possible cost
+// of its edges to unplaced neighbours (the other half goes to the other end),
+// so the bounds hold for costs of any sign.
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+#include "cuts.h"
+#include "partial_matching.h"
+#include "problem.h"
+
+namespace kestrel {
+
+// One way to decide an unplaced pattern node.
+struct Option {
+  int target;    // target node, or -1 to delete
+  double added;  // exact cost this choice adds now
+  double key;    // `added` plus the half share of the edges to unplaced neighbours
+};
+
+// What a search node works out about the unplaced pattern nodes. Used up
+// before the search goes one level deeper, so one copy serves all levels.
+struct Frontier {
+  std::vector<Option> options;      // options of the frontier nodes, node by node
+  std::vector<int> first, last;     // each frontier node's slice of options
+  std::vector<double> cheapest;     // each unplaced node's cheapest option
+  std::vector<double> farPlacement; // bound on targets next to no placed neighbour's image
+  std::vector<double> placement;    // each unplaced node's cheapest placement
+  std::vector<double> deletion;     // and its deletion
+  bool anyFrontierNode = false;     // some unplaced node has a placed neighbour
+};
+
+class Bounds {
+ public:
+  Bounds(const Problem &problem, const PartialMatching &state, TargetMarks &marks);
+
+  // Prepares the tables that depend on what earlier solutions forbid.
+  void startRound(const Cuts &cuts);
+
+  // The cost of placing unplaced node i onto free target node j: `added` is
+  // what it adds now, `key` also the share of its edges to unplaced
+  // neighbours.
+  void evaluatePlacement(int i, int j, double &added, double &key);
+  void evaluateDeletion(int i, double &added, double &key) const;
+  // Cost of i's self-loops when i goes to j.
+  double loopCost(int i, int j) const;
+  bool placeable(int i, int j) const {
+    return !state_.targetUsed[j] && placementEstimate(i, j) < HUGE_VAL && cuts_->allows(i, j);
+  }
+
+  // Fills `f` for every unplaced node; returns the sum of their cheapest
+  // options (+inf when some node has none).
+  double assess(Frontier &f);
+  // With more unplaced pattern nodes than free target nodes, all but that
+  // many are deleted: a bound that the per-node minima miss. False when it
+  // shows that nothing here comes below `limit`.
+  bool placementsFit(const Frontier &f, double limit);
+
+  // Sum over all pattern nodes of their cheapest option with nothing placed.
+  double rootBound() const;
+  // Smallest positive creation cost of a pattern element (0 when none).
+  double creationStep() const { return creationStep_; }
+  // Placement estimate with no neighbour placed and every target free.
+  double placementEstimate(int i, int j) const { return placementEstimate_[index(i, j)]; }
+  // Targets with a finite estimate, cheapest first.
+  const std::vector<int> &targetsByEstimate(int i) const { return targetsByEstimate_[i]; }
+  // Deletion of a node with no placed neighbour, with half of its edges.
+  double isolatedDeletion(int i) const { return nodeDeletion_[i] + halfEdgeDeletion_[i]; }
+  // Half the deletion of i's edges to placed neighbours.
+  double placedEdgeHalfDeletion(int i) const;
+  const Cuts &cuts() const { return *cuts_; }
+
+ private:
+  std::size_t index(int i, int j) const { return static_cast<std::size_t>(i) * problem_.n2 + j; }
+  double cheapestFreeEdge(int k, bool out, int j) const;
+  int freeEdgesAt(int j, bool out) const;
+  const std::vector<int> &edgesAt(int j, bool out) const;
+  int freeEnd(int l, int j) const;
+  double farBound(int i) const;
+
+  const Problem &problem_;
+  const PartialMatching &state_;
+  TargetMarks &marks_;
+  const Cuts *cuts_ = nullptr;
+
+  std::vector<double> groupDeletion_;     // all edges of a group deleted
+  std::vector<double> nodeDeletion_;      // node deletion with its loops
+  std::vector<double> halfEdgeDeletion_;  // half of all its other edges deleted
+  std::vector<double> placementEstimate_;
+  std::vector<std::vector<int>> targetsByEstimate_;
+  std::vector<double> edgeCheapest_;  // cheapest cost of each pattern edge anywhere
+  double creationStep_ = 0;
+  // Per round (what the cuts allow):
+  std::vector<double> cheapestPlacement_;  // with nothing placed
+  std::vector<double> cheapestOption_;     // placement or deletion, nothing placed
+  std::vector<double> cheapestNodeCost_;   // node cost with loops
+
+  // Scratch.
+  std::vector<double> surplus_[2];  // of evaluatePlacement, out and in
+  std::vector<double> gaps_;        // of placementsFit
+  std::vector<int> freeTargets_, unplacedNodes_, rowToColumn_;
+  std::vector<double> saving_;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,65 @@
+// Branch and bound over the pattern nodes for one solution. Each level
+// places one pattern node (onto a free target node, or deletes it); a group
+// of pattern edges is decided as soon as both its ends are placed.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "bounds.h"
+#include "cuts.h"
+#include "ordering.h"
+#include "partial_matching.h"
+#include "problem.h"
+#include "search.h"
+
+namespace kestrel {
+
+class BranchAndBound {
+ public:
+  enum class Outcome { Optimal, Feasible, TimedOutEmpty, None };
+
+  BranchAndBound(const Problem &problem, const SearchParams &params);
+
+  // Looks for the cheapest matching that `cuts` allow; `index` numbers the
+  // solution for the progress lines.
+  Outcome run(const Cuts &cuts, int index);
+
+  // The best matching of the last run and its cost as the search sums it
+  // (without the graph-edit constant).
+  double bestCost() const { return bestCost_; }
+  const std::vector<int> &bestNodes() const { return bestNodes_; }
+  const std::vector<int> &bestEdges() const { return bestEdges_; }
+  std::uint64_t searchNodes() const { return searchNodes_; }
+
+ private:
+  void searchInBands();
+  void descend(int depth);
+  void reachLeaf();
+  bool expired() const;
+  void tick();
+
+  const Problem &problem_;
+  const SearchParams &params_;
+  PartialMatching state_;
+  TargetMarks marks_;
+  Bounds bounds_;
+  BranchOrdering ordering_;
+  Frontier frontier_;
+  std::vector<std::vector<Option>> branches_;  // options being tried, per depth
+  const Cuts *cuts_ = nullptr;
+  int solutionIndex_ = 0;
+
+  // Incumbent and control.
+  bool found_ = false;
+  double bestCost_ = HUGE_VAL;  // of the best matching found, +inf before
+  double limit_ = HUGE_VAL;     // only matchings cheaper than this are looked for
+  std::vector<int> bestNodes_, bestEdges_;
+  bool diving_ = false;     // the first dive, which only wants an incumbent
+  bool diveFound_ = false;  // and has one
+  bool stopped_ = false;    // the deadline struck
+  std::uint64_t searchNodes_ = 0;
+  Clock::time_point lastProgress_;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,76 @@
+#include "partial_matching.h"
+
+namespace kestrel {
+
+PartialMatching::PartialMatching(const Problem &problem)
+    : image(problem.n1, kUnplaced),
+      edgeImage(problem.e1, -1),
+      targetUsed(problem.n2, 0),
+      placedNeighbours(problem.n1, 0),
+      problem_(problem) {
+  groupChoice_.reserve(16);
+}
+
+static int otherEnd(const PatternGroup &g, int i) { return g.u == i ? g.v : g.u; }
+
+void PartialMatching::place(int i, int j, double added) {
+  const Problem &p = problem_;
+  image[i] = j;
+  if (j >= 0) {
+    targetUsed[j] = 1;
+    ++usedTargets;
+    if (p.mustCoverNode[j]) ++mustCoverUsed;
+  }
+  cost += added;
+  ++placedCount;
+  for (int a : p.neighbours[i]) ++placedNeighbours[a];
+  for (int gi : p.nodeGroups[i]) {
+    const PatternGroup &g = p.groups[gi];
+    int img = image[otherEnd(g, i)];
+    if (img == kUnplaced) continue;
+    decideGroup(g, g.u == i ? j : img, g.u == i ? img : j);
+  }
+  if (p.loopGroup[i] >= 0) decideGroup(p.groups[p.loopGroup[i]], j, j);
+}
+
+void PartialMatching::decideGroup(const PatternGroup &g, int x, int y) {
+  if (x < 0 || y < 0) {
+    for (int k : g.edges) edgeImage[k] = -1;
+    return;
+  }
+  groupChoice_.assign(g.edges.size(), -1);
+  groupCost(problem_, g, x, y, &groupChoice_);
+  for (std::size_t r = 0; r < g.edges.size(); ++r) edgeImage[g.edges[r]] = groupChoice_[r];
+}
+
+void PartialMatching::unplace(int i, double costBefore) {
+  const Problem &p = problem_;
+  int j = image[i];
+  for (int gi : p.nodeGroups[i])
+    for (int k : p.groups[gi].edges) edgeImage[k] = -1;
+  if (p.loopGroup[i] >= 0)
+    for (int k : p.groups[p.loopGroup[i]].edges) edgeImage[k] = -1;
+  for (int a : p.neighbours[i]) --placedNeighbours[a];
+  --placedCount;
+  cost = costBefore;
+  if (j >= 0) {
+    targetUsed[j] = 0;
+    --usedTargets;
+    if (p.mustCoverNode[j]) --mustCoverUsed;
+  }
+  image[i] = kUnplaced;
+}
+
+bool PartialMatching::coversEverythingRequired() const {
+  const Problem &p = problem_;
+  if (mustCoverUsed < p.mustCoverNodeCount) return false;
+  if (p.mustCoverEdgeCount > 0) {
+    int covered = 0;
+    for (int l : edgeImage)
+      if (l >= 0 && p.mustCoverEdge[l]) ++covered;
+    if (covered < p.mustCoverEdgeCount) return false;
+  }
+  return true;
+}
+
+}  // namespace kestrel
