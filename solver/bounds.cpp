@@ -15,7 +15,7 @@ int otherEnd(const PatternGroup &g, int i) { return g.u == i ? g.v : g.u; }
 }  // namespace
 
 Bounds::Bounds(const Problem &problem, const PartialMatching &state, TargetMarks &marks)
-    : problem_(problem), state_(state), marks_(marks) {
+    : problem_(problem), state_(state), marks_(marks), filter_(problem) {
   const Problem &p = problem;
   const int n1 = p.n1, n2 = p.n2;
   groupDeletion_.resize(p.groups.size());
@@ -35,13 +35,21 @@ Bounds::Bounds(const Problem &problem, const PartialMatching &state, TargetMarks
   // Static estimate of each placement with all neighbours unplaced and
   // every target node free (the state is still empty).
   placementEstimate_.assign(static_cast<std::size_t>(n1) * n2, kInf);
-  targetsByEstimate_.assign(n1, {});
-  for (int i = 0; i < n1; ++i) {
+  allowed_.assign(static_cast<std::size_t>(n1) * n2, 0);
+  for (int i = 0; i < n1; ++i)
     for (int j = 0; j < n2; ++j) {
       double added, key;
       evaluatePlacement(i, j, added, key);
       placementEstimate_[index(i, j)] = key;
-      if (key < kInf) targetsByEstimate_[i].push_back(j);
+      allowed_[index(i, j)] = key < kInf;
+    }
+  // Pairs that no matching of finite cost uses count as forbidden.
+  filter_.filter(allowed_);
+  targetsByEstimate_.assign(n1, {});
+  for (int i = 0; i < n1; ++i) {
+    for (int j = 0; j < n2; ++j) {
+      if (!allowed_[index(i, j)]) placementEstimate_[index(i, j)] = kInf;
+      if (placementEstimate_[index(i, j)] < kInf) targetsByEstimate_[i].push_back(j);
     }
     const double *row = placementEstimate_.data() + index(i, 0);
     std::stable_sort(targetsByEstimate_[i].begin(), targetsByEstimate_[i].end(),
@@ -222,7 +230,7 @@ double Bounds::assess(Frontier &f) {
           if (!marks_.markNew(y)) continue;
           if (!placeable(i, y)) continue;
           evaluatePlacement(i, y, added, key);
-          if (key < kInf) {
+          if (key < kInf && filter_.placementFits(i, y, state_, allowed_)) {
             f.options.push_back({y, added, key});
             best = std::min(best, key);
           }

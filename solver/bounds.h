@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cuts.h"
+#include "filtering.h"
 #include "partial_matching.h"
 #include "problem.h"
 
@@ -89,6 +90,8 @@ class Bounds {
   std::vector<double> groupDeletion_;     // all edges of a group deleted
   std::vector<double> nodeDeletion_;      // node deletion with its loops
   std::vector<double> halfEdgeDeletion_;  // half of all its other edges deleted
+  PairFilter filter_;
+  std::vector<char> allowed_;  // pairs the filter leaves, n1 x n2
   std::vector<double> placementEstimate_;
   std::vector<std::vector<int>> targetsByEstimate_;
   std::vector<double> edgeCheapest_;  // cheapest cost of each pattern edge anywhere
