@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "cuts.h"
@@ -59,6 +60,10 @@ class Bounds {
   // many are deleted: a bound that the per-node minima miss. False when it
   // shows that nothing here comes below `limit`.
   bool placementsFit(const Frontier &f, double limit);
+  // The unplaced nodes charged by one assignment onto distinct targets
+  // (assignment_bound.cpp). False when that shows nothing comes below
+  // `limit`.
+  bool assignmentBoundBelow(const Frontier &f, double limit);
 
   // Sum over all pattern nodes of their cheapest option with nothing placed.
   double rootBound() const;
@@ -73,6 +78,7 @@ class Bounds {
   // Half the deletion of i's edges to placed neighbours.
   double placedEdgeHalfDeletion(int i) const;
   const Cuts &cuts() const { return *cuts_; }
+  const PairFilter &filter() const { return filter_; }
 
  private:
   std::size_t index(int i, int j) const { return static_cast<std::size_t>(i) * problem_.n2 + j; }
@@ -106,6 +112,26 @@ class Bounds {
   std::vector<double> gaps_;        // of placementsFit
   std::vector<int> freeTargets_, unplacedNodes_, rowToColumn_;
   std::vector<double> saving_;
+  // Scratch of assignmentBoundBelow.
+  std::vector<std::pair<int, double>> listed_;
+  std::vector<int> listFirst_, columnTargets_, columnOf_;
+  std::vector<double> privateCost_;
+  std::vector<double> rowPotential_, columnPotential_, minReduced_;
+  std::vector<int> columnHolder_, via_;
+  std::vector<char> visited_, rowHasColumn_;
+  // The assignment of each search depth, which its children start from.
+  struct WarmStart {
+    bool valid = false;
+    std::vector<int> image;             // the partial matching it was made for
+    std::vector<int> columnTarget;      // shared columns: target node,
+    std::vector<double> columnPotential;  // potential,
+    std::vector<int> columnHolder;      // pattern node assigned or -1
+    std::vector<double> privatePotential;  // per pattern node
+    std::vector<char> privateHeld;      // per pattern node
+    std::vector<int> assigned;          // per pattern node: target, or private / none
+  };
+  std::vector<WarmStart> warm_;
+  bool augmentRow(int row, int cols);
 };
 
 }  // namespace kestrel

@@ -35,6 +35,12 @@ class PairFilter {
   // walk of the same length, so the images are at most that far apart).
   bool placementFits(int i, int j, const PartialMatching &state, const std::vector<char> &allowed);
 
+  // Whether pattern node i hangs in a tree off the cycles of undeletable
+  // edges (peeling nodes with one such neighbour left reaches it). Such
+  // nodes rarely decide whether a matching exists, so the search places the
+  // nodes on and between cycles first and fails there early.
+  bool hanging(int i) const { return active_ && hanging_[i]; }
+
  private:
   // A neighbour that i shares undeletable edges with, and how many of them
   // leave i (out) and enter i (in); undirected, all count as out.
@@ -62,6 +68,7 @@ class PairFilter {
   bool active_ = false;
   std::vector<std::vector<Need>> needs_;  // per pattern node
   std::vector<std::vector<Near>> near_;   // per pattern node
+  std::vector<char> hanging_;             // per pattern node
 
   // Target distances (up to kReach, else kFar) from the image of each
   // placed pattern node, measured when first needed: row b holds the
