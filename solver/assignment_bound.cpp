@@ -76,12 +76,23 @@ bool Bounds::augmentRow(int row, int cols) {
 }
 
 bool Bounds::assignmentBoundBelow(const Frontier &f, double limit) {
+  if (limit == kInf) {
+    if (!warm_.empty()) warm_[state_.placedCount].valid = false;
+    return true;
+  }
+  double margin = 0;
+  const double bound = assignmentBound(f, margin);
+  return !(bound - margin >= limit);  // NaN (no bound) never prunes
+}
+
+double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
   const Problem &p = problem_;
   const int rows = p.n1 - state_.placedCount;
+  const double kNoBound = std::nan("");
   if (warm_.empty()) warm_.resize(p.n1 + 1);
   WarmStart &slot = warm_[state_.placedCount];
   slot.valid = false;
-  if (rows < 2 || limit == kInf) return true;
+  if (rows < 2) return kNoBound;
   // Listed options per row, as (target, key); and each row's private cost.
   listed_.clear();
   listFirst_.clear();
@@ -120,7 +131,7 @@ bool Bounds::assignmentBoundBelow(const Frontier &f, double limit) {
     if (marks_.markNew(o.first)) columnTargets_.push_back(o.first);
   const int shared = static_cast<int>(columnTargets_.size());
   const int cols = shared + rows;
-  if (static_cast<std::size_t>(rows) * cols > kMaxCells) return true;
+  if (static_cast<std::size_t>(rows) * cols > kMaxCells) return kNoBound;
   if (columnOf_.size() < static_cast<std::size_t>(p.n2)) columnOf_.assign(p.n2, -1);
   for (int c = 0; c < shared; ++c) columnOf_[columnTargets_[c]] = c;
   saving_.assign(static_cast<std::size_t>(rows) * cols, kInf);
@@ -166,7 +177,7 @@ bool Bounds::assignmentBoundBelow(const Frontier &f, double limit) {
     for (int c = 0; c < cols; ++c) m = std::min(m, line[c] - v[c + 1]);
     if (m == kInf) {
       for (int c = 0; c < shared; ++c) columnOf_[columnTargets_[c]] = -1;
-      return false;  // a node with no option at all
+      return kInf;  // a node with no option at all
     }
     u[r + 1] = m;
   }
@@ -193,7 +204,7 @@ bool Bounds::assignmentBoundBelow(const Frontier &f, double limit) {
   }
   for (int c = 0; c < shared; ++c) columnOf_[columnTargets_[c]] = -1;
   for (int r = 0; r < rows; ++r)
-    if (!rowHasColumn_[r] && !augmentRow(r + 1, cols)) return false;
+    if (!rowHasColumn_[r] && !augmentRow(r + 1, cols)) return kInf;
 
   // The dual objective bounds the assignment from below, optimal or not.
   double dual = 0, magnitude = std::fabs(state_.cost);
@@ -226,7 +237,8 @@ bool Bounds::assignmentBoundBelow(const Frontier &f, double limit) {
 
   // The sum rounds at the scale of its largest terms; prune only past that.
   const double terms = p.n1 + 2.0;
-  return state_.cost + dual - terms * terms * DBL_EPSILON * magnitude < limit;
+  roundingMargin = terms * terms * DBL_EPSILON * magnitude;
+  return state_.cost + dual;
 }
 
 }  // namespace kestrel

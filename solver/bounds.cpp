@@ -90,10 +90,22 @@ void Bounds::startRound(const Cuts &cuts) {
   }
 }
 
-double Bounds::rootBound() const {
+double Bounds::rootBound() {
   double root = 0;
   for (int i = 0; i < problem_.n1; ++i) root += cheapestOption_[i];
-  return root;
+  if (!std::isfinite(root) || state_.placedCount != 0) return root;
+  Frontier f;
+  const int n1 = problem_.n1;
+  f.first.assign(n1, 0);
+  f.last.assign(n1, 0);
+  f.cheapest.assign(n1, kInf);
+  f.farPlacement.assign(n1, kInf);
+  f.placement.assign(n1, kInf);
+  f.deletion.assign(n1, kInf);
+  if (assess(f) == kInf) return kInf;
+  double margin = 0;
+  const double lsap = assignmentBound(f, margin);
+  return lsap - margin > root ? lsap - margin : root;
 }
 
 double Bounds::loopCost(int i, int j) const {

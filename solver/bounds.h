@@ -64,9 +64,14 @@ class Bounds {
   // (assignment_bound.cpp). False when that shows nothing comes below
   // `limit`.
   bool assignmentBoundBelow(const Frontier &f, double limit);
+  // That bound on the whole matching (the placed cost included), with the
+  // rounding it may carry; +inf when no assignment exists, NaN when it is
+  // not worked out (one node left, or too large a matrix).
+  double assignmentBound(const Frontier &f, double &roundingMargin);
 
-  // Sum over all pattern nodes of their cheapest option with nothing placed.
-  double rootBound() const;
+  // A bound on every matching, worked out with nothing placed: the sum of
+  // the nodes' cheapest options, or the assignment bound when higher.
+  double rootBound();
   // Smallest positive creation cost of a pattern element (0 when none).
   double creationStep() const { return creationStep_; }
   // Placement estimate with no neighbour placed and every target free.
