@@ -1,5 +1,6 @@
 # Two commands set everything up on a fresh Debian machine:
 #   make demo      installs what the programs need, builds them, runs the pipeline on examples/
+#                  and draws its solutions (build/release/demo.svg)
 #   make test      installs everything, builds (optimised and sanitized), runs every test,
 #                  then each fuzzer for about a minute
 #   make fuzz      builds the fuzzers (clang) and runs each for FUZZ_TIME seconds
@@ -7,10 +8,12 @@
 
 # Debian packages, installed with apt-get when missing. One plain list per use:
 # add a package to the list of what needs it.
-# The three programs and the demo.
-DEMO_PACKAGES := g++ cmake make flex bison nlohmann-json3-dev
+# The programs and the demo.
+DEMO_PACKAGES := g++ cmake make flex bison nlohmann-json3-dev pkg-config libgraphviz-dev libpugixml-dev
 # The tests, the sanitized and fuzz builds and the benchmarks, on top of the above.
-TEST_PACKAGES := libgtest-dev clang libclang-rt-14-dev python3 time
+TEST_PACKAGES := libgtest-dev clang libclang-rt-14-dev python3 time librsvg2-bin fonts-dejavu-core
+# Remaking the README's picture of the example (make picture).
+PICTURE_PACKAGES := librsvg2-bin fonts-dejavu-core
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
@@ -32,7 +35,7 @@ define install_missing
 	fi
 endef
 
-.PHONY: all deps deps-demo programs build build-sanitize build-fuzz demo install test test-release \
+.PHONY: all deps deps-demo programs build build-sanitize build-fuzz demo picture install test test-release \
 	test-sanitize test-fuzz fuzz clean
 
 all: build
@@ -43,7 +46,7 @@ deps-demo:
 deps:
 	$(call install_missing,$(DEMO_PACKAGES) $(TEST_PACKAGES))
 
-# The three programs only: no GoogleTest needed.
+# The programs only: no GoogleTest needed.
 programs: deps-demo
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 	cmake --build $(BUILD) -j $(JOBS)
@@ -62,7 +65,17 @@ build-fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 
 demo: programs
-	@cd "$(BUILD)/bin" && sh "$(CURDIR)/examples/run-demo.sh" "$(CURDIR)/examples"
+	@cd "$(BUILD)/bin" && sh "$(CURDIR)/examples/run-demo.sh" "$(CURDIR)/examples" "$(CURDIR)/$(BUILD)/demo.svg"
+
+# docs/demo.png, the README's picture of the example's three solutions, made by
+# the programs themselves and rendered by rsvg-convert.
+picture: programs
+	$(call install_missing,$(PICTURE_PACKAGES))
+	$(BUILD)/bin/corvel examples/pattern.gml examples/target.gml examples/weights.txt >$(BUILD)/demo.model
+	$(BUILD)/bin/kestrel -C 1 -S 3 $(BUILD)/demo.model >$(BUILD)/demo.solutions
+	$(BUILD)/bin/draw-matches -o $(BUILD)/demo.svg examples/pattern.gml examples/target.gml $(BUILD)/demo.solutions
+	mkdir -p docs
+	rsvg-convert -o docs/demo.png $(BUILD)/demo.svg
 
 # Copies with sudo only when PREFIX/bin (or its nearest existing parent) is not
 # writable, so that the build itself never runs as root.

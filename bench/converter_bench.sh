@@ -16,7 +16,8 @@
 # model) and once reading only (a pattern with fewer node features makes the
 # converter stop at its feature-count check after both graphs are read), and
 # the same read with the C library told to put the heap on 2 MB pages (on
-# virtual machines much of the reading time goes to page faults).
+# virtual machines much of the reading time goes to page faults). Last, the
+# reading time of single tokens of 1, 4 and 16 MB (a name, a run of blanks).
 #
 # Usage: bench/converter_bench.sh
 #   CORVEL=path      converter to measure (default: build/release/bin/corvel
@@ -173,3 +174,26 @@ check_status 255
 printf '%-44s %8s %8s %7s %9s %7s %8s\n' "read only, heap on 2 MB pages" \
   "$(calc "%.1f" "$in_bytes / 1e6")" "$(calc "%.1f" "$(size_of "$work/model.txt") / 1e6")" "$t" \
   "$(calc "%.0f" "$in_bytes / 1e6 / $t")" "$(peak_mb)" "$(page_faults)"
+
+# Long tokens: a pattern whose only feature name, or one run of blanks, is
+# 1, 4 and 16 MB long, against a one-node target. The scanner's buffer grows
+# for such a token; the time must grow in proportion to its length.
+echo
+echo "long tokens: one name or one run of blanks of each size"
+printf 'graph [ directed 0 node [ id 0 y 1 ] ]\n' >"$work/one.txt"
+printf '%-44s %8s %7s %9s %7s\n' "token" "in MB" "s" "in MB/s" "peakMB"
+for mb in 1 4 16; do
+  bytes=$((mb * 1048576))
+  { printf 'graph [ directed 0 node [ id 0 '; head -c "$bytes" /dev/zero | tr '\0' 'x'; printf ' 1 ] ]\n'; } \
+    >"$work/long.txt"
+  { printf 'graph [ directed 0'; head -c "$bytes" /dev/zero | tr '\0' ' '; printf 'node [ id 0 x 1 ] ]\n'; } \
+    >"$work/blank.txt"
+  for kind in name blank; do
+    if [ "$kind" = name ]; then file=$work/long.txt; else file=$work/blank.txt; fi
+    t=$(best_of "$work/model.txt" "$corvel" "$file" "$work/one.txt")
+    check_status 0
+    printf '%-44s %8s %7s %9s %7s\n' "$kind of $mb MB" "$(calc "%.1f" "$(size_of "$file") / 1e6")" "$t" \
+      "$(calc "%.0f" "$(size_of "$file") / 1e6 / $t")" "$(peak_mb)"
+  done
+done
+rm -f "$work/long.txt" "$work/blank.txt"

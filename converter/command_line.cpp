@@ -1,10 +1,10 @@
+#include "command_line.h"
+
 #include <cstdio>
 #include <new>
 
 #include "exit_status.h"
-#include "process_exit.h"
-#include "records.h"
-#include "run_sequence.h"
+#include "graph_reader.h"
 
 void printUsage() {
   static const char *const lines[] = {
@@ -61,48 +61,54 @@ void printUsage() {
   }
 }
 
-void corvelMain(int argc, char **argv) {
-  std::set_new_handler([] { outOfMemory(); });
+namespace {
 
-  nbWeightSystems = 0;
-  distanceWeights = new OptionalData{};
-  creationWeights = new OptionalData{};
+struct OpenedFiles {
+  ConversionFiles files;
+  ~OpenedFiles() {
+    for (const InputFile *input : {&files.pattern, &files.target, &files.distanceWeights, &files.creationWeights})
+      if (input->file != nullptr) std::fclose(input->file);
+  }
+};
 
-  InputFiles files{nullptr, nullptr, nullptr, nullptr};
+InputFile openInput(const char *path, const char *what, int *errors) {
+  FILE *file = std::fopen(path, "r");
+  if (file == nullptr) {
+    std::fprintf(stderr, "ERROR: could not open %s: %s\n", what, path);
+    ++*errors;
+  }
+  return InputFile{file, path};
+}
+
+}  // namespace
+
+int corvelMain(int argc, char **argv) {
+  OpenedFiles opened;
+  ConversionFiles &files = opened.files;
   int errors = 0;
   if (argc < 3) {
     errors = 1;
   } else {
-    files.pattern = std::fopen(argv[1], "r");
-    if (files.pattern == nullptr) {
-      std::fprintf(stderr, "ERROR: could not open data file: %s\n", argv[1]);
-      ++errors;
-    }
-    files.target = std::fopen(argv[2], "r");
-    if (files.target == nullptr) {
-      std::fprintf(stderr, "ERROR: could not open data file: %s\n", argv[2]);
-      ++errors;
-    }
-    if (argc > 3) {
-      files.distanceWeightsFile = std::fopen(argv[3], "r");
-      distanceWeights->provided = files.distanceWeightsFile != nullptr;
-      if (files.distanceWeightsFile == nullptr) {
-        std::fprintf(stderr, "ERROR: could not open distance weights file: %s\n", argv[3]);
-        ++errors;
-      }
-    }
-    if (argc > 4) {
-      files.creationWeightsFile = std::fopen(argv[4], "r");
-      creationWeights->provided = files.creationWeightsFile != nullptr;
-      if (files.creationWeightsFile == nullptr) {
-        std::fprintf(stderr, "ERROR: could not open creation cost weights file: %s\n", argv[4]);
-        ++errors;
-      }
-    }
+    files.pattern = openInput(argv[1], "data file", &errors);
+    files.target = openInput(argv[2], "data file", &errors);
+    if (argc > 3) files.distanceWeights = openInput(argv[3], "distance weights file", &errors);
+    if (argc > 4) files.creationWeights = openInput(argv[4], "creation cost weights file", &errors);
   }
   if (errors > 0) {
     printUsage();
-    endProcess(kStatusRejected);
+    return kStatusRejected;
   }
-  runSequence(files);
+  try {
+    GraphReader reader(writeToStandardError);
+    const Conversion conversion = reader.readConversion(files);
+    writeCostModel(conversion, stdout);
+    reportUnusedWeights(conversion, writeToStandardError);
+  } catch (const ConversionError &error) {
+    std::fputs(error.message().c_str(), stderr);
+    return error.status();
+  } catch (const std::bad_alloc &) {
+    std::fputs("ERROR: out of memory\n", stderr);
+    return kStatusOutOfMemory;
+  }
+  return kStatusSuccess;
 }

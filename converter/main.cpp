@@ -1,3 +1,3 @@
-#include "run_sequence.h"
+#include "command_line.h"
 
-int main(int argc, char **argv) { corvelMain(argc, argv); }
+int main(int argc, char **argv) { return corvelMain(argc, argv); }

@@ -1,55 +1,65 @@
 #include "model_output.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 #include "exit_status.h"
-#include "process_exit.h"
+#include "graph_reader.h"
+
+ModelOutput::ModelOutput(FILE *file)
+    : file_(file),
+      buffer_(new char[kBufferSize]),
+      filled_(buffer_.get()),
+      roomLimit_(buffer_.get() + kBufferSize - kMaxEntryChars) {}
 
 namespace {
 
-constexpr std::size_t kBufferSize = 1 << 20;
-char buffer[kBufferSize];
-char *filled = buffer;  // end of the buffered bytes
-constexpr int kModelFd = 1;
+[[noreturn]] void writeFailed(int error) {
+  throw ConversionError(kStatusWriteError,
+                        std::string("ERROR: could not write the cost model: ") + std::strerror(error) + "\n");
+}
 
-void writeOut(const char *data, std::size_t length) {
+}  // namespace
+
+// Straight to the stream's descriptor when it has one (after whatever the
+// stream itself still buffers), through the stream otherwise.
+void ModelOutput::writeOut(const char *data, std::size_t length) {
+  const int fd = fileno(file_);
+  if (!started_) {
+    started_ = true;
+    if (fd >= 0 && std::fflush(file_) != 0) writeFailed(errno);
+  }
+  if (fd < 0) {
+    if (length > 0 && std::fwrite(data, 1, length, file_) != length) writeFailed(errno);
+    return;
+  }
   while (length > 0) {
-    ssize_t n = ::write(kModelFd, data, length);
+    ssize_t n = ::write(fd, data, length);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int error = errno;
-      std::fprintf(stderr, "ERROR: could not write the cost model: %s\n", std::strerror(error));
-      endProcess(kStatusWriteError);
+      writeFailed(errno);
     }
     data += n;
     length -= static_cast<std::size_t>(n);
   }
 }
 
-}  // namespace
-
-char *modelCursor() { return filled; }
-
-void modelCommit(char *cursor) { filled = cursor; }
-
-char *const modelRoomLimit = buffer + kBufferSize - kMaxEntryChars;
-
-char *drainModel(char *cursor) {
-  writeOut(buffer, static_cast<std::size_t>(cursor - buffer));
-  filled = buffer;
-  return buffer;
+char *ModelOutput::drain(char *cursor) {
+  writeOut(buffer_.get(), static_cast<std::size_t>(cursor - buffer_.get()));
+  filled_ = buffer_.get();
+  return filled_;
 }
 
-void flushModel() {
-  writeOut(buffer, static_cast<std::size_t>(filled - buffer));
-  filled = buffer;
+void ModelOutput::flush() {
+  drain(filled_);
+  if (fileno(file_) < 0 && std::fflush(file_) != 0) writeFailed(errno);
 }
 
-char *putText(char *cursor, const char *text, std::size_t length) {
-  cursor = modelRoom(cursor);
+char *putText(ModelOutput &out, char *cursor, const char *text, std::size_t length) {
+  cursor = out.room(cursor);
   std::memcpy(cursor, text, length);
   return cursor + length;
 }

@@ -1,116 +1,85 @@
 #include "model_writer.h"
 
-#include <cstdio>
 #include <cstring>
-#include <vector>
 
-#include "costs.h"
-#include "exit_status.h"
+#include "cost_figures.h"
 #include "figure_format.h"
+#include "graph_reader.h"
 #include "model_output.h"
-#include "process_exit.h"
 
 namespace {
 
 template <std::size_t N>
-char *putLiteral(char *cursor, const char (&text)[N]) {
-  return putText(cursor, text, N - 1);
+char *putLiteral(ModelOutput &out, char *cursor, const char (&text)[N]) {
+  return putText(out, cursor, text, N - 1);
 }
 
-char *putFigureLine(char *cursor, double figure) {
-  cursor = modelRoom(cursor);
+char *putFigureLine(ModelOutput &out, char *cursor, double figure) {
+  cursor = out.room(cursor);
   *cursor++ = '\t';
   cursor = formatFigure(figure, cursor);
   *cursor++ = '\n';
   return cursor;
 }
 
-// The weights a system binds to the first n positions, read once: they
-// cannot change while the model is written.
-std::vector<double> resolveWeights(const std::vector<double *> &refs, int n) {
-  std::vector<double> weights(static_cast<std::size_t>(n));
-  for (int k = 0; k < n; ++k) weights[static_cast<std::size_t>(k)] = *refs[static_cast<std::size_t>(k)];
-  return weights;
+// Node count, creation costs, edges by the positions of their ends, and
+// their creation costs.
+void writeGraph(ModelOutput &out, const CostFigures &figures, const Graph &graph) {
+  char *cursor = putLiteral(out, out.cursor(), "Graph {\nnbVertices = ");
+  cursor = formatInt(graph.nbNodes, cursor);
+  cursor = putLiteral(out, cursor, "\ncreationCost {\n");
+  for (const Node &node : graph.nodes) cursor = putFigureLine(out, cursor, figures.nodeCreationCost(graph, node));
+  cursor = putLiteral(out, cursor, "}\nnbEdges = ");
+  cursor = formatInt(graph.nbEdges, cursor);
+  cursor = putLiteral(out, cursor, " {\n");
+  for (std::size_t j = 0; j < graph.edges.size(); ++j) {
+    cursor = out.room(cursor);
+    *cursor++ = '\t';
+    cursor = formatInt(graph.sourcePosition(j), cursor);
+    std::memcpy(cursor, " -> ", 4);
+    cursor = formatInt(graph.targetPosition(j), cursor + 4);
+    *cursor++ = '\n';
+  }
+  cursor = putLiteral(out, cursor, "}\ncreationCost {\n");
+  for (const Edge &edge : graph.edges) cursor = putFigureLine(out, cursor, figures.edgeCreationCost(graph, edge));
+  cursor = putLiteral(out, cursor, "}\n}\n");
+  out.commit(cursor);
 }
 
 // One matrix block: a row per pattern item, an entry per target item.
-template <typename Items>
-void printDistances(const char *opening, std::size_t openingLength, const Items &pattern, const Items &target, int n, bool weighted,
-                    const std::vector<double *> &refs, double scalar) {
-  std::vector<double> weights;
-  if (weighted && !pattern.empty() && !target.empty()) weights = resolveWeights(refs, n);
-  const double *w = weights.data();
-  char *cursor = putText(modelCursor(), opening, openingLength);
+template <std::size_t N, typename Items, typename Distance>
+void writeDistances(
+    ModelOutput &out, const char (&opening)[N], const Items &pattern, const Items &target, Distance distance) {
+  char *cursor = putLiteral(out, out.cursor(), opening);
   for (const auto &p : pattern) {
-    const double *a = p.features.data();
     for (const auto &t : target) {
-      const double *b = t.features.data();
-      double distance = weighted ? weightedDistance(n, a, b, [w](int k) { return w[k]; })
-                                 : plainDistance(n, a, b);
-      cursor = modelRoom(cursor);
+      cursor = out.room(cursor);
       *cursor++ = '\t';
-      cursor = formatFigure(distance + scalar, cursor);
+      cursor = formatFigure(distance(p, t), cursor);
     }
-    cursor = modelRoom(cursor);
+    cursor = out.room(cursor);
     *cursor++ = '\n';
   }
-  cursor = putLiteral(cursor, "}\n");
-  modelCommit(cursor);
+  cursor = putLiteral(out, cursor, "}\n");
+  out.commit(cursor);
 }
 
 }  // namespace
 
-void printFile() {
-  if (graph1.nbNodeFeatures != graph2.nbNodeFeatures) {
-    std::fputs("the number of selected features has to be the same in each graph", stderr);
-    endProcess(kStatusRejected);
-  }
-  // Every edge distance reads as many values of the target edge as the
-  // pattern's edges carry; a target with fewer would need values it lacks.
-  if (graph1.nbEdges > 0 && graph2.nbEdges > 0 && graph2.nbEdgeFeatures < graph1.nbEdgeFeatures) {
-    std::fprintf(stderr, "the edges of the target graph carry fewer features (%d) than those of the pattern graph (%d)\n",
-                 graph2.nbEdgeFeatures, graph1.nbEdgeFeatures);
-    endProcess(kStatusRejected);
-  }
-  printGraph(&graph1);
-  printGraph(&graph2);
-  printNodeDistancesMatrix(&graph1, &graph2);
-  printEdgeDistancesMatrix(&graph1, &graph2);
-  flushModel();
-}
-
-void printGraph(const Graph *graph) {
-  char *cursor = putLiteral(modelCursor(), "Graph {\nnbVertices = ");
-  cursor = formatInt(graph->nbNodes, cursor);
-  cursor = putLiteral(cursor, "\ncreationCost {\n");
-  for (const Node &node : graph->nodes) cursor = putFigureLine(cursor, nodeCreationCost(&node, graph));
-  cursor = putLiteral(cursor, "}\nnbEdges = ");
-  cursor = formatInt(graph->nbEdges, cursor);
-  cursor = putLiteral(cursor, " {\n");
-  for (const Edge &edge : graph->edges) {
-    cursor = modelRoom(cursor);
-    *cursor++ = '\t';
-    cursor = formatInt(edge.source, cursor);
-    std::memcpy(cursor, " -> ", 4);
-    cursor = formatInt(edge.target, cursor + 4);
-    *cursor++ = '\n';
-  }
-  cursor = putLiteral(cursor, "}\ncreationCost {\n");
-  for (const Edge &edge : graph->edges) cursor = putFigureLine(cursor, edgeCreationCost(&edge, graph));
-  cursor = putLiteral(cursor, "}\n}\n");
-  modelCommit(cursor);
-}
-
-void printNodeDistancesMatrix(const Graph *pattern, const Graph *target) {
-  static const char opening[] = "VerticesDistances {\n";
-  printDistances(opening, sizeof opening - 1, pattern->nodes, target->nodes, pattern->nbNodeFeatures,
-                 distanceWeights->provided != 0, distanceWeights->nodeFeatureWeightRefs,
-                 distanceWeights->nodeScalar);
-}
-
-void printEdgeDistancesMatrix(const Graph *pattern, const Graph *target) {
-  static const char opening[] = "EdgesDistances {\n";
-  printDistances(opening, sizeof opening - 1, pattern->edges, target->edges, pattern->nbEdgeFeatures,
-                 distanceWeights->provided != 0, distanceWeights->edgeFeatureWeightRefs,
-                 distanceWeights->edgeScalar);
+void writeCostModel(const Conversion &conversion, FILE *file) {
+  const CostFigures figures(conversion);
+  ModelOutput out(file);
+  writeGraph(out, figures, conversion.graph1);
+  writeGraph(out, figures, conversion.graph2);
+  writeDistances(out,
+                 "VerticesDistances {\n",
+                 conversion.graph1.nodes,
+                 conversion.graph2.nodes,
+                 [&figures](const Node &p, const Node &t) { return figures.nodeDistance(p, t); });
+  writeDistances(out,
+                 "EdgesDistances {\n",
+                 conversion.graph1.edges,
+                 conversion.graph2.edges,
+                 [&figures](const Edge &p, const Edge &t) { return figures.edgeDistance(p, t); });
+  out.flush();
 }

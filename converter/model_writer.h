@@ -1,11 +1,15 @@
-// The cost-model text on standard output.
+// The cost-model text of one conversion, written to any stream.
 #pragma once
+
+#include <cstdio>
 
 #include "records.h"
 
-// Checks that the two graphs can be compared, then writes the four blocks and
-// flushes them. A failed check ends the process before anything is written.
-void printFile();
-void printGraph(const Graph *graph);
-void printNodeDistancesMatrix(const Graph *pattern, const Graph *target);
-void printEdgeDistancesMatrix(const Graph *pattern, const Graph *target);
+struct Conversion;
+
+// Writes the four blocks (both graphs, the node and the edge distance
+// matrices) to `out` and flushes them. The conversion comes from
+// GraphReader::readConversion, which has checked that its graphs can be
+// compared. A failed write throws ConversionError (kStatusWriteError) and may
+// leave part of the model behind.
+void writeCostModel(const Conversion &conversion, FILE *out);

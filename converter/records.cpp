@@ -7,21 +7,6 @@
 #include <new>
 #include <utility>
 
-#include "exit_status.h"
-
-Graph graph1;
-Graph graph2;
-Graph *currentGraph = nullptr;
-Node *currentNode = nullptr;
-Edge *currentEdge = nullptr;
-int currentFeature = 0;
-int readingNode = 0;
-int readingEdge = 0;
-OptionalData *distanceWeights = nullptr;
-OptionalData *creationWeights = nullptr;
-std::vector<OptionalData *> weightSystems;
-int nbWeightSystems = 0;
-
 namespace {
 // The first block is small, for the many small graphs; later ones double the
 // store up to this many values (8 MB) at a time.
@@ -36,7 +21,7 @@ void *allocateLarge(std::size_t bytes) {
   // A whole number of huge pages, so that the last one can be one as well.
   const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
   void *memory = std::aligned_alloc(kHugePage, rounded);
-  if (memory == nullptr) outOfMemory();
+  if (memory == nullptr) throw std::bad_alloc();
   // Only advice: where the kernel does not follow it, small pages serve.
   madvise(memory, rounded, MADV_HUGEPAGE);
   return memory;
@@ -140,22 +125,4 @@ void initOneOptionalData(OptionalData *system) {
   system->defaultNodeWeight = 0.0;
   system->nodeFeatureWeightRefs.clear();
   system->edgeFeatureWeightRefs.clear();
-}
-
-void initOptionalData() {
-  initOneOptionalData(distanceWeights);
-  initOneOptionalData(creationWeights);
-  distanceWeights->nodeScalar = 0.0;
-  distanceWeights->edgeScalar = 0.0;
-  creationWeights->nodeScalar = 1e9;
-  creationWeights->edgeScalar = 1e9;
-}
-
-void initGraphs() {
-  for (Graph *g : {&graph1, &graph2}) {
-    g->nbNodes = 0;
-    g->nbEdges = 0;
-    g->nbEdgeFeatures = 0;
-    g->nbNodeFeatures = 0;
-  }
 }

@@ -1,7 +1,4 @@
-// Graphs, weight systems and the process-wide state of corvel.
-//
-// Everything here lives for the whole run and is filled and read by free
-// functions: the parser's actions, graph building and the cost-model writer.
+// Graphs and weight systems as a reader fills them.
 #pragma once
 
 #include <cstddef>
@@ -53,7 +50,9 @@ struct RecordAllocator {
   T *allocate(std::size_t n) { return static_cast<T *>(allocateLarge(n * sizeof(T))); }
   void deallocate(T *p, std::size_t n) { releaseLarge(p, n * sizeof(T)); }
   template <typename U>
-  bool operator==(const RecordAllocator<U> &) const { return true; }
+  bool operator==(const RecordAllocator<U> &) const {
+    return true;
+  }
 };
 
 // Where the feature values of one graph's nodes (or edges) are kept: blocks
@@ -93,27 +92,42 @@ struct Node {
 };
 
 struct Edge {
-  int source;
+  int source;  // node identifiers as the file wrote them
   int target;
   FeatureValues features;  // length: the graph's nbEdgeFeatures
 };
 
 struct Graph {
-  int nbEdges;
-  int nbNodes;
-  int nbEdgeFeatures;  // feature count of the graph's first edge
-  int nbNodeFeatures;  // feature count of the graph's first node
+  int nbEdges = 0;
+  int nbNodes = 0;
+  int nbEdgeFeatures = 0;  // feature count of the graph's first edge
+  int nbNodeFeatures = 0;  // feature count of the graph's first node
   std::vector<Edge, RecordAllocator<Edge>> edges;
   std::vector<Node, RecordAllocator<Node>> nodes;
   FeatureStore edgeValues;  // the values behind every edges[i].features
   FeatureStore nodeValues;  // the values behind every nodes[i].features
+  // Feature names by position, as the first node (edge) gave them.
+  std::vector<std::string> nodeFeatureNames;
+  std::vector<std::string> edgeFeatureNames;
+  // The positions (0-based, file order) of the nodes that edge ends name,
+  // two per edge (source, target), once the whole graph has been read. Kept
+  // only when some node's identifier is not its position; otherwise every
+  // identifier is the position it names.
+  std::vector<int> edgeEndPositions;
+
+  int sourcePosition(std::size_t edge) const {
+    return edgeEndPositions.empty() ? edges[edge].source : edgeEndPositions[2 * edge];
+  }
+  int targetPosition(std::size_t edge) const {
+    return edgeEndPositions.empty() ? edges[edge].target : edgeEndPositions[2 * edge + 1];
+  }
 };
 
 // One weight system, filled from one weights file and bound to the feature
 // positions of the graphs while they are read. The field order is deliberate.
 struct OptionalData {
-  int provided;   // 1 when this system's weights file was given and opened
-  int beingRead;  // 1 only while this system's weights file is parsed
+  int provided = 0;   // 1 when this system's weights file was given and opened
+  int beingRead = 0;  // 1 only while this system's weights file is parsed
   std::vector<std::string> nodeWeightNames;
   std::vector<std::string> edgeWeightNames;
   std::vector<int> nodeWeightUses;
@@ -122,31 +136,14 @@ struct OptionalData {
   std::vector<double> edgeWeights;
   std::vector<double *> nodeFeatureWeightRefs;  // one per node feature position
   std::vector<double *> edgeFeatureWeightRefs;  // one per edge feature position
-  double defaultEdgeWeight;
-  double defaultNodeWeight;
-  int nbNodeWeights;
-  int nbEdgeWeights;
-  double edgeScalar;
-  double nodeScalar;
+  double defaultEdgeWeight = 0.0;
+  double defaultNodeWeight = 0.0;
+  int nbNodeWeights = 0;
+  int nbEdgeWeights = 0;
+  double edgeScalar = 0.0;
+  double nodeScalar = 0.0;
 };
-
-extern Graph graph1;  // pattern graph
-extern Graph graph2;  // target graph
-extern Graph *currentGraph;
-extern Node *currentNode;
-extern Edge *currentEdge;
-extern int currentFeature;
-extern int readingNode;
-extern int readingEdge;
-extern OptionalData *distanceWeights;
-extern OptionalData *creationWeights;
-extern std::vector<OptionalData *> weightSystems;
-extern int nbWeightSystems;
 
 // Empty name lists, no weights, default weights 0, no position bindings.
 // Leaves provided, beingRead, the use counters and the scalars alone.
 void initOneOptionalData(OptionalData *system);
-// Both systems emptied; distance scalars 0, creation scalars 1e9.
-void initOptionalData();
-// All counters of both graphs back to 0.
-void initGraphs();

@@ -1,32 +1,34 @@
 #include "weight_entries.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "exit_status.h"
 #include "graph_building.h"
-#include "process_exit.h"
+#include "reader_context.h"
 #include "records.h"
 
-void addWeightEntry(const char *name, double value) {
+void addWeightEntry(ReaderContext &context, const char *name, double value) {
+  const OptionalData *distance = context.distanceWeights;
+  const OptionalData *creation = context.creationWeights;
   OptionalData *system;
-  if (distanceWeights->beingRead == 1 && creationWeights->beingRead == 0) {
-    system = distanceWeights;
-  } else if (distanceWeights->beingRead == 0 && creationWeights->beingRead == 1) {
-    system = creationWeights;
+  if (distance->beingRead == 1 && creation->beingRead == 0) {
+    system = context.distanceWeights;
+  } else if (distance->beingRead == 0 && creation->beingRead == 1) {
+    system = context.creationWeights;
   } else {
-    std::fprintf(stderr, "Code error : program doesn't know which file is being read : %d == %d \n",
-                 distanceWeights->beingRead, creationWeights->beingRead);
-    endProcess(kStatusRejected);
+    context.fail(kStatusRejected,
+                 formatText("Code error : program doesn't know which file is being read : %d == %d \n",
+                            distance->beingRead,
+                            creation->beingRead));
   }
 
-  const bool edgeSection = readingEdge != 0;
+  const bool edgeSection = context.readingEdge != 0;
   if (std::strcmp(name, "default") == 0) {
     if (edgeSection) {
-      std::fprintf(stderr, "Setting default edge weight to %f\n", value);
+      context.note(formatText("Setting default edge weight to %f\n", value));
       system->defaultEdgeWeight = value;
     } else {
-      std::fprintf(stderr, "Setting default node weight to %f\n", value);
+      context.note(formatText("Setting default node weight to %f\n", value));
       system->defaultNodeWeight = value;
     }
     return;
@@ -39,10 +41,9 @@ void addWeightEntry(const char *name, double value) {
   std::vector<std::string> &names = edgeSection ? system->edgeWeightNames : system->nodeWeightNames;
   std::vector<double> &weights = edgeSection ? system->edgeWeights : system->nodeWeights;
   int &count = edgeSection ? system->nbEdgeWeights : system->nbNodeWeights;
-  if (searchFirstOccurence(&names, count, name) != -1) {
-    std::fprintf(stderr,
-                 "ERROR while reading the features, please check that you did not enter the feature %s twice.\n",
-                 name);
+  if (searchFirstOccurence(names, count, name) != -1) {
+    context.note(formatText(
+        "ERROR while reading the features, please check that you did not enter the feature %s twice.\n", name));
     return;
   }
   names.emplace_back(name);

@@ -9,14 +9,13 @@
 // A missing target is an empty file; the weights files are given only when
 // their part is present, as on the command line.
 //
-// Every process end of corvel passes through endProcess; the in-process
-// harness of the converter's tests throws in its place, and this target
-// resets every global record and the scanner between inputs, so each input
-// runs as in a fresh process.
+// Each input is read by a fresh reader, as in a fresh process; whatever a
+// failed read leaves behind is the reader's to free, under the leak checker.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,14 +29,7 @@
 #include "cost_model.h"
 #include "exit_status.h"
 #include "figure_format.h"
-#include "harness.h"
-#include "model_output.h"
-#include "name_tracking.h"
-#include "reading.h"
-#include "records.h"
-#include "run_sequence.h"
-
-int yylex_destroy();
+#include "graph_reader.h"
 
 namespace {
 
@@ -66,14 +58,13 @@ void failCheck(const char *what) {
 }
 
 // The solver reads every cost model the converter writes, except for what
-// its contract refuses on purpose: edge ends that are no node position (the
-// converter writes identifiers as the file gives them), NaN and -inf.
+// its contract refuses on purpose: NaN and -inf.
 void checkSolverReads(std::string_view model) {
   try {
     kestrel::parseCostModel(model);
   } catch (const kestrel::ModelError &e) {
     std::string_view why = e.what();
-    for (std::string_view allowed : {"edge names node", "NaN is not allowed", "-inf is not allowed"})
+    for (std::string_view allowed : {"NaN is not allowed", "-inf is not allowed"})
       if (why.find(allowed) != std::string_view::npos) return;
     std::fprintf(stderr, "fuzz: %s\n", e.what());
     failCheck("the solver cannot read a cost model the converter wrote");
@@ -114,17 +105,14 @@ OpenInput openBytes(std::string_view bytes) {
   return in;
 }
 
-// The run sequence closes each stream after its parse; an input that ended
-// the run earlier leaves the later ones open, as a real process end would.
-void closeIfStillOpen(const OpenInput &in) {
-  if (in.file != nullptr && fcntl(in.fd, F_GETFD) != -1) std::fclose(in.file);
+void closeIfOpen(const OpenInput &in) {
+  if (in.file != nullptr) std::fclose(in.file);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   captureStandardOutput();
-  std::set_new_handler([] { outOfMemory(); });
   return 0;
 }
 
@@ -133,35 +121,52 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   ConverterInput input = splitConverterInput({reinterpret_cast<const char *>(data), size});
   if (modelEntriesBound(input) > kMaxModelEntries) return -1;
 
-  resetConverter();
-  yylex_destroy();
   if (ftruncate(1, 0) != 0 || lseek(1, 0, SEEK_SET) != 0) failCheck("cannot empty the output file");
 
   OpenInput pattern = openBytes(input.pattern);
   OpenInput target = openBytes(input.target);
   OpenInput distance = input.distanceWeights ? openBytes(*input.distanceWeights) : OpenInput{};
   OpenInput creation = input.creationWeights ? openBytes(*input.creationWeights) : OpenInput{};
-  distanceWeights->provided = distance.file != nullptr;
-  creationWeights->provided = creation.file != nullptr;
 
-  int status = -1;
-  startNameTracking();
+  // corvel's run: read, write, report; a failure carries its status.
+  // Tokens never overlap, lie inside their file and are what they cover.
+  const std::size_t longestFile = std::max({input.pattern.size(),
+                                            input.target.size(),
+                                            input.distanceWeights.value_or("").size(),
+                                            input.creationWeights.value_or("").size()});
+  long long end = 0;
+  auto observe = [&](const Token &token) {
+    if (token.offset < end || token.length < 0 ||
+        static_cast<std::size_t>(token.offset) + static_cast<std::size_t>(token.length) > longestFile ||
+        token.text.size() != static_cast<std::size_t>(token.length) || token.kindName.empty())
+      failCheck("a token outside its file or overlapping the one before");
+    end = token.kind == 0 ? 0 : token.offset + token.length;
+  };
+
+  int status = kStatusSuccess;
   try {
-    runSequence(InputFiles{pattern.file, target.file, distance.file, creation.file});
-  } catch (const ProcessEnded &ended) {
-    status = ended.status;
+    GraphReader reader([](std::string_view) {});
+    reader.setTokenObserver(observe);
+    Conversion conversion = reader.readConversion(ConversionFiles{
+        {pattern.file, "pattern"}, {target.file, "target"}, {distance.file, "distance"}, {creation.file, "creation"}});
+    writeCostModel(conversion, stdout);
+    reportUnusedWeights(conversion, [](std::string_view) {});
+  } catch (const ConversionError &error) {
+    status = error.status();
+    if (error.message().empty()) failCheck("a failure without a message");
+    // A syntax error names the token found, which the grammar did not expect.
+    if (error.syntax && (error.syntax->found.empty() || error.offset < 0 ||
+                         std::find(error.syntax->expected.begin(), error.syntax->expected.end(), error.syntax->found) !=
+                             error.syntax->expected.end()))
+      failCheck("a syntax error at a token the grammar expected");
   }
-  for (const OpenInput *in : {&pattern, &target, &distance, &creation}) closeIfStillOpen(*in);
-  releaseUnownedNames();
+  for (const OpenInput *in : {&pattern, &target, &distance, &creation}) closeIfOpen(*in);
 
   static std::vector<char> storage;
   std::string_view out = outputSoFar(storage);
-  if (status == -1) failCheck("the run sequence returned");
-  // Nothing may stay in the output buffer once the process has ended.
-  flushModel();
-  if (outputSoFar(storage).size() != out.size()) failCheck("cost model left unwritten in the buffer");
   // The cost model is either complete or absent.
   if (status != kStatusSuccess && !out.empty()) failCheck("output written by a failed run");
+  if (status == kStatusSuccess && out.empty()) failCheck("a successful run wrote nothing");
   if (!out.empty()) checkSolverReads(out);
   return 0;
 }

@@ -4,10 +4,12 @@
 //
 // Input: one byte of options, then the cost-model text.
 //   bit 0: directed; bit 1: graph edit mode; bits 2-3: cut 1, 2, 3
-//   (and 1 again); bits 4-5: one to four solutions.
+//   (and 1 again); bits 4-5: one to four solutions; bits 6-7: no cost cap,
+//   or a cap of 0, 5 or 1e9 + 5.
 // Models beyond kMax* are skipped, so that the enumeration stays cheap (and
 // it is left out where parallel edges make it too long); the search also runs
 // under a time limit, and a run that strikes it is only checked, not compared.
+// Every optimal solution must cost exactly the enumeration's optimum.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -56,17 +58,6 @@ double enumerationSize(const kestrel::CostModel &model) {
 }
 constexpr double kMaxEnumeration = 2e6;
 
-// In graph-edit mode the search sums every finite target creation cost too,
-// so its rounding, and what "optimal" can resolve, grows with them.
-double roundingScale(const kestrel::CostModel &model, const kestrel::CheckRules &rules) {
-  double scale = 1;
-  if (rules.mode == kestrel::MatchMode::GraphEdit)
-    for (const std::vector<double> *costs : {&model.target.nodeCost, &model.target.edgeCost})
-      for (double c : *costs)
-        if (std::isfinite(c)) scale += std::fabs(c);
-  return scale;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -94,8 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   params.count = 1 + ((options >> 4) & 3);
   params.cut = rules.cut;
   params.deadline = Clock::now() + kTimeLimit;
+  static constexpr double kCaps[] = {0, 5, 1e9 + 5};
+  if (options >> 6) params.costCap = rules.costCap = kCaps[(options >> 6) - 1];
 
-  const double scale = roundingScale(model, rules);
   const bool compare = enumerationSize(model) <= kMaxEnumeration;
   std::vector<std::vector<int>> earlier;
   const SolveResult result = solve(problem, params, [&](const Solution &sol) {
@@ -108,10 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       failCheck("a solution failed its check");
     }
     if (sol.optimal && compare) {
-      std::optional<double> best = test::bruteForceOptimum(model, reference, rules.cut, earlier);
+      std::optional<test::ExactTotal> best = test::bruteForceOptimum(model, reference, rules.cut, earlier, params.costCap);
       if (!best) failCheck("a solution where enumeration finds no matching");
-      if (!(std::fabs(cost - *best) <= 1e-9 * std::max(scale, std::fabs(*best)))) {
-        std::fprintf(stderr, "fuzz: solution %d costs %.17g, the optimum is %.17g\n", sol.index, cost, *best);
+      std::optional<test::ExactTotal> own = test::definitionCost(model, reference, sol.matching);
+      if (!own) failCheck("a solution that the definition does not cost");
+      // Exactly the optimum, whatever the sizes of the figures.
+      if (!(*own == *best)) {
+        std::fprintf(stderr, "fuzz: solution %d costs %.17g, the optimum is %.17g\n", sol.index, cost,
+                     best->approx());
         failCheck("a solution reported optimal is not");
       }
     }
@@ -125,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       if (result.found != params.count) failCheck("stopped short of the count");
       break;
     case StopReason::Exhausted:
-      if (compare && test::bruteForceOptimum(model, reference, rules.cut, earlier))
+      if (compare && test::bruteForceOptimum(model, reference, rules.cut, earlier, params.costCap))
         failCheck("reported no further matching, but enumeration finds one");
       break;
     case StopReason::TimeLimit:

@@ -22,8 +22,9 @@ int main(int argc, char **argv) {
   for (int i = 0; i < count; ++i) {
     kestrel::test::RandomShape shape;
     shape.cheapDeletions = i % 3 != 0;
+    shape.mixedMagnitudes = i % 4 == 1;
     std::string text = kestrel::test::modelText(kestrel::test::randomModel(rng, shape));
-    if (withOptions) text.insert(text.begin(), static_cast<char>(rng() & 0x3f));
+    if (withOptions) text.insert(text.begin(), static_cast<char>(rng() & 0xff));
     std::string path = dir + "/random-" + std::to_string(i);
     std::FILE *f = std::fopen(path.c_str(), "wb");
     if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {

@@ -1,7 +1,10 @@
 #include "bounds.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
+#include <climits>
+#include <cstdint>
 
 #include "assignment.h"
 
@@ -11,6 +14,35 @@ namespace {
 constexpr double kInf = HUGE_VAL;
 
 int otherEnd(const PatternGroup &g, int i) { return g.u == i ? g.v : g.u; }
+
+// Whether every sum of at most `terms` figures of the search, and of their
+// halves, is exact: all finite figures are whole multiples of 2^low (their
+// lowest set bit), and such sums stay within 53 bits of it.
+bool sumsAreExact(const Problem &p, double terms, double &granule) {
+  granule = 0;
+  if (p.figuresRounded) return false;
+  int low = INT_MAX;
+  double largest = 0;
+  auto scan = [&](const double *figures, std::size_t count) {
+    for (std::size_t q = 0; q < count; ++q) {
+      double v = figures[q];
+      if (!std::isfinite(v) || v == 0) continue;
+      int exponent;
+      double mantissa = std::frexp(std::fabs(v), &exponent);  // v = mantissa * 2^exponent
+      auto bits = static_cast<std::uint64_t>(std::ldexp(mantissa, 53));
+      low = std::min(low, exponent - 53 + std::countr_zero(bits));
+      largest = std::max(largest, std::fabs(v));
+    }
+  };
+  scan(p.nodeSub, static_cast<std::size_t>(p.n1) * p.n2);
+  scan(p.edgeSub, static_cast<std::size_t>(p.e1) * p.e2);
+  scan(p.nodeDel.data(), p.nodeDel.size());
+  scan(p.edgeDel.data(), p.edgeDel.size());
+  if (low == INT_MAX) return true;  // all zero
+  if (low - 1 < DBL_MIN_EXP - DBL_MANT_DIG) return false;  // halves would leave the range
+  granule = std::ldexp(1.0, low - 1);
+  return largest * 4 * terms < std::ldexp(1.0, 52 + low);
+}
 
 }  // namespace
 
@@ -67,6 +99,25 @@ Bounds::Bounds(const Problem &problem, const PartialMatching &state, TargetMarks
     for (int l = 0; l < p.e2; ++l) m = std::min(m, p.edge(k, l));
     edgeCheapest_[k] = m;
   }
+  // Each amount the search adds is a sum of the node's figure and at most
+  // its edges' figures; a bound sums one amount per pattern node.
+  const double terms = 2.0 * (n1 + p.e1) + 16;
+  if (!sumsAreExact(p, terms, granule_)) {
+    granule_ = 0;
+    relativeError_ = 2 * terms * (DBL_EPSILON / 2);
+    absoluteError_ = 4 * terms * DBL_TRUE_MIN;
+  }
+  for (int i = 0; i < n1; ++i) {
+    double cheapest = p.nodeDel[i];
+    for (int j = 0; j < n2; ++j) cheapest = std::min(cheapest, p.sub(i, j));
+    double negative = std::max(0.0, -cheapest);
+    auto addEdges = [&](int gi) {
+      for (int k : p.groups[gi].edges) negative += std::max(0.0, -edgeCheapest_[k]);
+    };
+    for (int gi : p.nodeGroups[i]) addEdges(gi);
+    if (p.loopGroup[i] >= 0) addEdges(p.loopGroup[i]);
+    negativeTotal_ += negative;
+  }
   cheapestPlacement_.assign(n1, kInf);
   cheapestOption_.assign(n1, kInf);
   cheapestNodeCost_.assign(n1, kInf);
@@ -88,6 +139,13 @@ void Bounds::startRound(const Cuts &cuts) {
       if (placementEstimate(i, j) < kInf && cuts.allows(i, j)) d = std::min(d, p.sub(i, j) + loopCost(i, j));
     cheapestNodeCost_[i] = d;
   }
+}
+
+double Bounds::limitAbove(double value) const {
+  if (!std::isfinite(value)) return value;
+  if (relativeError_ == 0 && granule_ > 0 && std::fabs(value) < std::ldexp(granule_, 50))
+    return (std::floor(value / granule_) + 1) * granule_;  // the next multiple up, exactly
+  return std::nextafter(value + 2 * relativeError_ * std::fabs(value) + absoluteError_, HUGE_VAL);
 }
 
 double Bounds::rootBound() {
@@ -220,7 +278,7 @@ double Bounds::assess(Frontier &f) {
   const Problem &p = problem_;
   f.options.clear();
   f.anyFrontierNode = false;
-  double sum = 0;
+  double sum = 0, magnitude = 0;
   for (int i = 0; i < p.n1; ++i) {
     if (state_.isPlaced(i)) continue;
     if (state_.placedNeighbours[i] == 0) {
@@ -254,8 +312,10 @@ double Bounds::assess(Frontier &f) {
       f.cheapest[i] = std::min(f.placement[i], f.deletion[i]);
     }
     sum += f.cheapest[i];
+    magnitude += std::fabs(f.cheapest[i]);
     if (sum == kInf) return kInf;
   }
+  f.magnitude = magnitude;
   return sum;
 }
 

@@ -33,6 +33,7 @@ struct Frontier {
   std::vector<double> placement;    // each unplaced node's cheapest placement
   std::vector<double> deletion;     // and its deletion
   bool anyFrontierNode = false;     // some unplaced node has a placed neighbour
+  double magnitude = 0;             // sum of the magnitudes of the cheapest options
 };
 
 class Bounds {
@@ -85,6 +86,18 @@ class Bounds {
   const Cuts &cuts() const { return *cuts_; }
   const PairFilter &filter() const { return filter_; }
 
+  // Rounding. A sum the search forms from amounts whose magnitudes add up to
+  // `magnitude` is off from its exact value by at most sumError(magnitude)
+  // (which also covers the negative parts that cancel inside the amounts).
+  double sumError(double magnitude) const {
+    return relativeError_ * (magnitude + 4 * negativeTotal_) + absoluteError_;
+  }
+  // A limit below which every sum of the search at most `value` lies, also
+  // after the search takes amounts off it.
+  double limitAbove(double value) const;
+  // Whether a key computed in floating point may lie below `limit`.
+  bool mayBeBelow(double key, double limit) const { return key - relativeError_ * std::fabs(key) < limit; }
+
  private:
   std::size_t index(int i, int j) const { return static_cast<std::size_t>(i) * problem_.n2 + j; }
   double cheapestFreeEdge(int k, bool out, int j) const;
@@ -107,6 +120,12 @@ class Bounds {
   std::vector<std::vector<int>> targetsByEstimate_;
   std::vector<double> edgeCheapest_;  // cheapest cost of each pattern edge anywhere
   double creationStep_ = 0;
+  // Both 0 when every sum the search forms is exact (all figures multiples
+  // of one power of two, and small enough).
+  double relativeError_ = 0;  // of a sum of the search, per unit of magnitude
+  double absoluteError_ = 0;  // of figures near the bottom of the double range
+  double granule_ = 0;        // where sums are exact, all are multiples of it
+  double negativeTotal_ = 0;  // the negative parts any pattern node's choices can hold
   // Per round (what the cuts allow):
   std::vector<double> cheapestPlacement_;  // with nothing placed
   std::vector<double> cheapestOption_;     // placement or deletion, nothing placed

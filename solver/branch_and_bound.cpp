@@ -1,5 +1,6 @@
 #include "branch_and_bound.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrel {
@@ -17,7 +18,8 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
       state_(problem),
       marks_(problem.n2),
       bounds_(problem, state_, marks_),
-      ordering_(problem, state_, bounds_, marks_) {
+      ordering_(problem, state_, bounds_, marks_),
+      exact_(problem) {
   const int n1 = problem.n1;
   frontier_.first.assign(n1, 0);
   frontier_.last.assign(n1, 0);
@@ -26,6 +28,11 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
   frontier_.placement.assign(n1, kInf);
   frontier_.deletion.assign(n1, kInf);
   branches_.resize(n1 + 1);
+  // Matchings that cost exactly the cap are allowed: the limit lies above.
+  if (params.costCap) capLimit_ = bounds_.limitAbove(exact_.searchScaleAbove(*params.costCap));
+  for (std::size_t gi = 0; gi < problem.groups.size(); ++gi)
+    if (problem.groups[gi].edges.size() > 1 || problem.mustCoverEdgeCount > 0)
+      assignedGroups_.push_back(static_cast<int>(gi));
 }
 
 BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index) {
@@ -33,10 +40,9 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index) {
   solutionIndex_ = index;
   searchNodes_ = 0;
   found_ = false;
-  bestCost_ = kInf;
-  limit_ = kInf;
+  bestCost_ = bandLimit_ = incumbentUpper_ = kInf;
+  incumbentLimit_ = limit_ = capLimit_;
   stopped_ = false;
-  if (!std::isfinite(problem_.constant)) return Outcome::None;
   bounds_.startRound(cuts);
   lastProgress_ = Clock::now();
   if (expired()) return Outcome::TimedOutEmpty;
@@ -58,7 +64,6 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index) {
 // each such search prunes hard, and the first band that holds a matching
 // ends with that band's optimum, which is the overall optimum.
 void BranchAndBound::searchInBands() {
-  const double incumbent = bestCost_;
   const double root = bounds_.rootBound();
   const double step = bounds_.creationStep();
   if (step > 0 && std::isfinite(root)) {
@@ -68,11 +73,13 @@ void BranchAndBound::searchInBands() {
       // half step beyond m steps already leaves the band.
       const double m = band < 4 ? band : 3 * std::ldexp(1.0, band - 3);
       const double bandLimit = root + step * (m + 0.5);
-      if (!(bandLimit < incumbent)) break;
-      limit_ = bandLimit;
+      if (!(bandLimit < incumbentLimit_)) break;
+      bandLimit_ = limit_ = bandLimit;
       descend(0);
-      if (bestCost_ < bandLimit) return;  // found below the limit: optimal unless stopped
-      limit_ = incumbent;
+      bandLimit_ = kInf;
+      limit_ = incumbentLimit_;
+      // Everything left out costs at least the band's limit.
+      if (incumbentUpper_ < bandLimit) return;
     }
     if (stopped_) return;
   }
@@ -89,8 +96,8 @@ void BranchAndBound::tick() {
     Progress progress;
     progress.solution = solutionIndex_;
     progress.searchNodes = searchNodes_;
-    progress.bestCost = found_ ? bestCost_ + problem_.constant : kInf;
-    progress.searchLimit = limit_ + problem_.constant;
+    progress.bestCost = bestCost_;
+    progress.searchLimit = std::isinf(limit_) ? kInf : std::ldexp(limit_, problem_.costScale) + problem_.costOffset;
     params_.onProgress(progress);
   }
 }
@@ -98,13 +105,32 @@ void BranchAndBound::tick() {
 void BranchAndBound::reachLeaf() {
   if (!state_.coversEverythingRequired()) return;
   if (cuts_->repeats(state_.image)) return;
-  if (state_.cost < limit_) {
-    bestCost_ = limit_ = state_.cost;
-    bestNodes_ = state_.image;
-    bestEdges_ = state_.edgeImage;
-    found_ = true;
-    if (diving_) diveFound_ = true;
+  const double error = bounds_.sumError(state_.costMagnitude);
+  if (!(state_.cost - error < limit_)) return;
+  // Near the incumbent the sums cannot tell; the model's figures can.
+  candidate_.nodes = state_.image;
+  candidate_.edges = state_.edgeImage;
+  for (int gi : assignedGroups_) {
+    const PatternGroup &g = problem_.groups[gi];
+    int x = state_.image[g.u], y = state_.image[g.v];
+    if (x < 0 || y < 0) continue;
+    groupChoice_.resize(g.edges.size());
+    for (std::size_t r = 0; r < g.edges.size(); ++r) groupChoice_[r] = candidate_.edges[g.edges[r]];
+    chooseGroupEdgesExactly(problem_, g, x, y, groupChoice_);
+    for (std::size_t r = 0; r < g.edges.size(); ++r) candidate_.edges[g.edges[r]] = groupChoice_[r];
   }
+  if (found_ ? exact_.compare(candidate_, best_) >= 0
+             : params_.costCap && exact_.compareWith(candidate_, *params_.costCap) > 0)
+    return;
+  const double cost = exact_.cost(candidate_);
+  if (!std::isfinite(cost)) return;  // beyond the range of costs that can be reported
+  best_ = candidate_;
+  bestCost_ = cost;
+  found_ = true;
+  incumbentUpper_ = state_.cost + error;
+  incumbentLimit_ = incumbentUpper_;
+  limit_ = std::min(bandLimit_, incumbentLimit_);
+  if (diving_) diveFound_ = true;
 }
 
 void BranchAndBound::descend(int depth) {
@@ -123,22 +149,26 @@ void BranchAndBound::descend(int depth) {
   const double unplacedBound = bounds_.assess(frontier_);
   if (unplacedBound == kInf) return;
   const double base = state_.cost + unplacedBound;
-  if (!(base < limit_)) return;
-  if (!bounds_.placementsFit(frontier_, limit_)) return;
+  // Everything below is compared with the limit widened by the rounding of
+  // this node's sums, so that only what surely cannot come below is pruned.
+  const double error =
+      bounds_.sumError(state_.costMagnitude + frontier_.magnitude + (std::isinf(limit_) ? 0.0 : std::fabs(limit_)));
+  if (!(base < limit_ + error)) return;
+  if (!bounds_.placementsFit(frontier_, limit_ + error)) return;
 
-  const int i = ordering_.pick(frontier_, base, limit_);
+  const int i = ordering_.pick(frontier_, base, limit_ + error);
   if (i < 0) return;
   const double rest = base - frontier_.cheapest[i];
   std::vector<Option> &options = branches_[depth];
-  ordering_.branches(i, frontier_, limit_ - rest, diving_, options);
+  ordering_.branches(i, frontier_, limit_ + error - rest, diving_, options);
 
-  const double costBefore = state_.cost;
+  const double costBefore = state_.cost, magnitudeBefore = state_.costMagnitude;
   for (std::size_t q = 0; q < options.size(); ++q) {
     const Option o = options[q];
-    if (!(o.key < limit_ - rest)) break;
+    if (!bounds_.mayBeBelow(o.key, limit_ + error - rest)) break;
     state_.place(i, o.target, o.added);
     descend(depth + 1);
-    state_.unplace(i, costBefore);
+    state_.unplace(i, costBefore, magnitudeBefore);
     if (stopped_ || diveFound_) return;
   }
 }

@@ -8,6 +8,8 @@
 
 #include "bounds.h"
 #include "cuts.h"
+#include "exact_cost.h"
+#include "matching.h"
 #include "ordering.h"
 #include "partial_matching.h"
 #include "problem.h"
@@ -25,11 +27,10 @@ class BranchAndBound {
   // solution for the progress lines.
   Outcome run(const Cuts &cuts, int index);
 
-  // The best matching of the last run and its cost as the search sums it
-  // (without the graph-edit constant).
+  // The best matching of the last run and its cost, summed exactly and
+  // rounded once.
   double bestCost() const { return bestCost_; }
-  const std::vector<int> &bestNodes() const { return bestNodes_; }
-  const std::vector<int> &bestEdges() const { return bestEdges_; }
+  const Matching &best() const { return best_; }
   std::uint64_t searchNodes() const { return searchNodes_; }
 
  private:
@@ -50,11 +51,18 @@ class BranchAndBound {
   const Cuts *cuts_ = nullptr;
   int solutionIndex_ = 0;
 
-  // Incumbent and control.
+  // Incumbent and control. Limits are on costs as the search sums them.
   bool found_ = false;
-  double bestCost_ = HUGE_VAL;  // of the best matching found, +inf before
-  double limit_ = HUGE_VAL;     // only matchings cheaper than this are looked for
-  std::vector<int> bestNodes_, bestEdges_;
+  Matching best_, candidate_;
+  double bestCost_ = HUGE_VAL;        // of the best matching found, exact; +inf before
+  double capLimit_ = HUGE_VAL;        // a matching within the cost cap sums to less
+  double incumbentLimit_ = HUGE_VAL;  // below which a matching may beat it (or the cap)
+  double bandLimit_ = HUGE_VAL;       // of the widening limits, while one is searched
+  double limit_ = HUGE_VAL;           // the lower of the two: what is looked for
+  double incumbentUpper_ = HUGE_VAL;  // the incumbent's summed cost plus its rounding
+  ExactCosts exact_;
+  std::vector<int> assignedGroups_;  // groups whose edges an assignment decides
+  std::vector<int> groupChoice_;
   bool diving_ = false;     // the first dive, which only wants an incumbent
   bool diveFound_ = false;  // and has one
   bool stopped_ = false;    // the deadline struck

@@ -45,6 +45,11 @@ class ModelError : public std::runtime_error {
   long line_;
 };
 
+// One figure of the text as "%lf" writes it ("inf" too). Returns an empty
+// string and sets `out` on success, else the reason for the rejection (NaN,
+// -inf, not in that form).
+const char *parseFigure(std::string_view text, double &out);
+
 // Parses the complete cost-model text. Accepts exactly the converter's output
 // (figures in "%lf" form, +inf allowed); throws ModelError otherwise.
 CostModel parseCostModel(std::string_view text);

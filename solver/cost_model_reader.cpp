@@ -87,8 +87,8 @@ bool parseInt(std::string_view s, long long &out) {
   return true;
 }
 
-// A figure as "%lf" writes it. Returns an empty string on success, else
-// the reason for the rejection.
+}  // namespace
+
 const char *parseFigure(std::string_view s, double &out) {
   if (s == "inf") {
     out = HUGE_VAL;
@@ -112,6 +112,8 @@ const char *parseFigure(std::string_view s, double &out) {
     return "number out of range";
   return "";
 }
+
+namespace {
 
 void expectLine(Lines &in, std::string_view literal) {
   std::string want = "\"" + std::string(literal) + "\"";

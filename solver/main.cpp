@@ -58,6 +58,7 @@ int run(int argc, char **argv) {
   SearchParams params;
   params.count = opt.count;
   params.cut = opt.cut;
+  params.costCap = opt.costCap;
   if (opt.seconds) {
     // Limits beyond a year are as good as none, and would overflow the clock.
     double s = std::min(*opt.seconds, 3.2e7);
@@ -66,7 +67,7 @@ int run(int argc, char **argv) {
   if (opt.verbosity >= 2)
     params.onProgress = [&](const Progress &p) { std::fputs(progressLine(p, secondsSince(start)).c_str(), stderr); };
 
-  const CheckRules rules{opt.mode, opt.directed, opt.cut};
+  const CheckRules rules{opt.mode, opt.directed, opt.cut, opt.costCap};
   std::vector<std::vector<int>> earlier;
   int status = 0;
   bool lastFeasible = false;
@@ -79,7 +80,9 @@ int run(int argc, char **argv) {
       status = kExitInternal;
       return false;
     }
-    std::string block = formatSolution(sol.index, sol.optimal, cost, sol.matching);
+    std::string block =
+        opt.json ? jsonLine(solutionJson(sol.index, sol.optimal, cost, sol.matching, sol.nodes, secondsSince(start)))
+                 : formatSolution(sol.index, sol.optimal, cost, sol.matching);
     if (std::fwrite(block.data(), 1, block.size(), stdout) != block.size() || std::fflush(stdout) != 0) {
       std::fprintf(stderr, "kestrel: cannot write the solutions: %s\n", std::strerror(errno));
       status = kExitInternal;
@@ -97,7 +100,12 @@ int run(int argc, char **argv) {
   if (status != 0) return status;
   switch (result.reason) {
     case StopReason::Exhausted:
-      if (result.found == 0)
+      if (opt.costCap && result.found == 0)
+        std::fprintf(stderr, "kestrel: no matching costs at most %f\n", *opt.costCap);
+      else if (opt.costCap)
+        std::fprintf(stderr, "kestrel: no further matching costs at most %f after %d solution%s\n", *opt.costCap,
+                     result.found, result.found == 1 ? "" : "s");
+      else if (result.found == 0)
         std::fprintf(stderr, "kestrel: no matching exists\n");
       else
         std::fprintf(stderr, "kestrel: no further matching exists after %d solution%s\n", result.found,

@@ -6,7 +6,6 @@
 #include <string_view>
 
 namespace kestrel {
-namespace {
 
 int intArgument(std::string_view opt, std::string_view v, int lo, int hi) {
   int out = 0;
@@ -25,10 +24,16 @@ double secondsArgument(std::string_view v) {
   return out;
 }
 
-}  // namespace
+double costArgument(std::string_view v) {
+  double out = 0;
+  auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), out, std::chars_format::general);
+  if (v.empty() || ec != std::errc() || ptr != v.data() + v.size() || !std::isfinite(out))
+    throw UsageError("option -T needs a finite cost, not '" + std::string(v) + "'");
+  return out;
+}
 
 const char *usageText() {
-  return "usage: kestrel [-V LEVEL] [-C CUT] [-S COUNT] [-t SECONDS] [-d] [-m subgraph|ged] [FILE]\n"
+  return "usage: kestrel [-V LEVEL] [-C CUT] [-S COUNT] [-t SECONDS] [-T COST] [-d] [-m subgraph|ged] [--json] [FILE]\n"
          "Reads a cost model (from FILE or standard input) and prints the cheapest matchings\n"
          "of the pattern graph in the target graph.\n"
          "  -V LEVEL    0: solutions only (default); 1: a summary line per solution on\n"
@@ -38,8 +43,11 @@ const char *usageText() {
          "  -S COUNT    number of solutions wanted (default 1)\n"
          "  -t SECONDS  time limit for the whole run; the best matching found so far is\n"
          "              then reported with status feasible\n"
+         "  -T COST     report no solution costing more than COST; stop when none is left\n"
          "  -d          directed graphs (default undirected)\n"
          "  -m MODE     subgraph (default) or ged (graph edit distance)\n"
+         "  --json      one JSON object per solution per line (solution, status, cost,\n"
+         "              nodes, edges with null for deleted, search_nodes, seconds)\n"
          "  -h          this text\n";
 }
 
@@ -57,6 +65,10 @@ Options parseOptions(int argc, const char *const *argv) {
       optionsDone = true;
       continue;
     }
+    if (arg == "--json") {
+      o.json = true;
+      continue;
+    }
     char flag = arg[1];
     std::string name = std::string("-") + flag;
     switch (flag) {
@@ -72,6 +84,7 @@ Options parseOptions(int argc, const char *const *argv) {
       case 'C':
       case 'S':
       case 't':
+      case 'T':
       case 'm':
         break;
       default:
@@ -96,6 +109,9 @@ Options parseOptions(int argc, const char *const *argv) {
         break;
       case 't':
         o.seconds = secondsArgument(value);
+        break;
+      case 'T':
+        o.costCap = costArgument(value);
         break;
       case 'm':
         if (value == "subgraph")

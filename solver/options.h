@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "cuts.h"
 #include "problem.h"
@@ -15,8 +16,10 @@ struct Options {
   CutKind cut = CutKind::SameNodeMap;
   int count = 1;
   std::optional<double> seconds;  // time limit for the whole run
+  std::optional<double> costCap;  // no solution costing more is reported
   bool directed = false;
   MatchMode mode = MatchMode::Subgraph;
+  bool json = false;  // one JSON object per solution per line instead of blocks
   bool help = false;
   std::optional<std::string> file;  // cost model; standard input when absent
 };
@@ -30,5 +33,11 @@ class UsageError : public std::runtime_error {
 Options parseOptions(int argc, const char *const *argv);
 
 const char *usageText();
+
+// The value of option `opt`: a whole number from lo to hi, or a number of
+// seconds (0 or more, finite). Throw UsageError naming the option.
+int intArgument(std::string_view opt, std::string_view value, int lo, int hi);
+double secondsArgument(std::string_view value);
+double costArgument(std::string_view value);
 
 }  // namespace kestrel

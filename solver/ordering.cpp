@@ -16,8 +16,8 @@ int BranchOrdering::pick(const Frontier &f, double base, double limit) const {
       double thr = limit - (base - f.cheapest[i]);
       long count = 0;
       for (int q = f.first[i]; q < f.last[i]; ++q)
-        if (f.options[q].key < thr) ++count;
-      if (f.farPlacement[i] < thr) count += std::max(1, p.n2 - state_.placedCount);  // an estimate, never 0
+        if (bounds_.mayBeBelow(f.options[q].key, thr)) ++count;
+      if (bounds_.mayBeBelow(f.farPlacement[i], thr)) count += std::max(1, p.n2 - state_.placedCount);  // an estimate, never 0
       if (count == 0) return -1;
       if (count > 1 && bounds_.filter().hanging(i)) count += p.n2;  // cycles first
       if (pick < 0 || count < bestCount ||
@@ -32,10 +32,10 @@ int BranchOrdering::pick(const Frontier &f, double base, double limit) const {
     for (int i = 0; i < p.n1; ++i) {
       if (state_.isPlaced(i)) continue;
       double thr = limit - (base - f.cheapest[i]);
-      long count = bounds_.isolatedDeletion(i) < thr ? 1 : 0;
+      long count = bounds_.mayBeBelow(bounds_.isolatedDeletion(i), thr) ? 1 : 0;
       for (int j : bounds_.targetsByEstimate(i)) {
         if (count > bestCount) break;
-        if (!(bounds_.placementEstimate(i, j) < thr)) break;
+        if (!bounds_.mayBeBelow(bounds_.placementEstimate(i, j), thr)) break;
         if (!state_.targetUsed[j] && cuts.allows(i, j)) ++count;
       }
       if (count == 0) return -1;
@@ -65,27 +65,27 @@ void BranchOrdering::branches(int i, const Frontier &f, double limitForNode, boo
   out.clear();
   if (state_.placedNeighbours[i] > 0) {
     for (int q = f.first[i]; q < f.last[i]; ++q)
-      if (f.options[q].key < thr) out.push_back(f.options[q]);
-    if (f.farPlacement[i] < thr) {
+      if (bounds_.mayBeBelow(f.options[q].key, thr)) out.push_back(f.options[q]);
+    if (bounds_.mayBeBelow(f.farPlacement[i], thr)) {
       markNeighbourhood(i);
       double lift = bounds_.placedEdgeHalfDeletion(i);
       std::size_t taken = 0;
       for (int j : bounds_.targetsByEstimate(i)) {
-        if (!(bounds_.placementEstimate(i, j) + lift < thr)) break;
+        if (!bounds_.mayBeBelow(bounds_.placementEstimate(i, j) + lift, thr)) break;
         if (dive && taken == kDiveWidth) break;  // the dive only wants a few
         if (marks_.marked(j) || state_.targetUsed[j] || !cuts.allows(i, j)) continue;
         double added, key;
         bounds_.evaluatePlacement(i, j, added, key);
-        if (key < thr) out.push_back({j, added, key}), ++taken;
+        if (bounds_.mayBeBelow(key, thr)) out.push_back({j, added, key}), ++taken;
       }
     }
   } else {
     double added, key;
     bounds_.evaluateDeletion(i, added, key);
-    if (key < thr) out.push_back({-1, added, key});
+    if (bounds_.mayBeBelow(key, thr)) out.push_back({-1, added, key});
     for (int j : bounds_.targetsByEstimate(i)) {
       double estimate = bounds_.placementEstimate(i, j);
-      if (!(estimate < thr)) break;
+      if (!bounds_.mayBeBelow(estimate, thr)) break;
       if (dive && out.size() > kDiveWidth) break;
       if (state_.targetUsed[j] || !cuts.allows(i, j)) continue;
       out.push_back({j, p.sub(i, j) + bounds_.loopCost(i, j), estimate});

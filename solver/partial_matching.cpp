@@ -1,5 +1,7 @@
 #include "partial_matching.h"
 
+#include <cmath>
+
 namespace kestrel {
 
 PartialMatching::PartialMatching(const Problem &problem)
@@ -22,6 +24,7 @@ void PartialMatching::place(int i, int j, double added) {
     if (p.mustCoverNode[j]) ++mustCoverUsed;
   }
   cost += added;
+  costMagnitude += std::fabs(added);
   ++placedCount;
   for (int a : p.neighbours[i]) ++placedNeighbours[a];
   for (int gi : p.nodeGroups[i]) {
@@ -43,7 +46,7 @@ void PartialMatching::decideGroup(const PatternGroup &g, int x, int y) {
   for (std::size_t r = 0; r < g.edges.size(); ++r) edgeImage[g.edges[r]] = groupChoice_[r];
 }
 
-void PartialMatching::unplace(int i, double costBefore) {
+void PartialMatching::unplace(int i, double costBefore, double magnitudeBefore) {
   const Problem &p = problem_;
   int j = image[i];
   for (int gi : p.nodeGroups[i])
@@ -53,6 +56,7 @@ void PartialMatching::unplace(int i, double costBefore) {
   for (int a : p.neighbours[i]) --placedNeighbours[a];
   --placedCount;
   cost = costBefore;
+  costMagnitude = magnitudeBefore;
   if (j >= 0) {
     targetUsed[j] = 0;
     --usedTargets;

@@ -21,8 +21,9 @@ class PartialMatching {
   // Places pattern node i onto target node j (or deletes it when j < 0),
   // adding `added` to the cost, and maps the edges to placed neighbours.
   void place(int i, int j, double added);
-  // Takes node i back; `costBefore` is the cost before it was placed.
-  void unplace(int i, double costBefore);
+  // Takes node i back; `costBefore` and `magnitudeBefore` are the cost and
+  // its magnitude before it was placed.
+  void unplace(int i, double costBefore, double magnitudeBefore);
 
   bool isPlaced(int i) const { return image[i] != kUnplaced; }
   // Whether some target edge (or covered node) that must be covered is
@@ -37,6 +38,7 @@ class PartialMatching {
   int placedCount = 0;
   int mustCoverUsed = 0;  // target nodes that must be covered and are
   double cost = 0;        // of the placed nodes and the decided edges
+  double costMagnitude = 0;  // sum of the magnitudes of the amounts added to it
 
  private:
   void decideGroup(const PatternGroup &g, int x, int y);

@@ -1,10 +1,12 @@
 #include "problem.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <map>
 
 #include "assignment.h"
+#include "exact_cost.h"
 
 namespace kestrel {
 namespace {
@@ -37,14 +39,47 @@ Problem buildProblem(const CostModel &model, MatchMode mode, bool directed) {
   p.mustCoverNode.assign(p.n2, 0);
   p.mustCoverEdge.assign(p.e2, 0);
 
-  if (mode == MatchMode::GraphEdit) {
-    // cost = subgraph cost + (sum of all target creation costs)
-    //        - (creation costs of the target elements in the image)
-    // Elements of infinite creation cost must be in the image instead.
+  // The search sums up to a few terms per pattern element, each a figure of
+  // the model or the difference of two: scale them all down by a power of
+  // two where such sums could overflow.
+  double largest = 0;
+  auto widen = [&largest](const std::vector<double> &figures) {
+    for (double v : figures)
+      if (std::isfinite(v)) largest = std::max(largest, std::fabs(v));
+  };
+  for (const std::vector<double> *f : {&model.nodeDistance, &model.edgeDistance, &model.pattern.nodeCost,
+                                       &model.pattern.edgeCost, &model.target.nodeCost, &model.target.edgeCost})
+    widen(*f);
+  const double room = DBL_MAX / (16.0 * (p.n1 + 2.0 * p.e1 + 16));
+  while (std::ldexp(largest, -p.costScale) > room) p.costScale += 64;
+  const bool scaled = p.costScale > 0;
+  auto scale = [&p](double v) { return std::ldexp(v, -p.costScale); };
+
+  if (mode == MatchMode::GraphEdit || scaled) {
     p.nodeSubOwned = model.nodeDistance;
     p.edgeSubOwned = model.edgeDistance;
     p.nodeSub = p.nodeSubOwned.data();
     p.edgeSub = p.edgeSubOwned.data();
+  }
+  if (scaled)
+    for (std::vector<double> *f : {&p.nodeSubOwned, &p.edgeSubOwned, &p.nodeDel, &p.edgeDel})
+      for (double &v : *f) {
+        double w = scale(v);
+        if (std::ldexp(w, p.costScale) != v) p.figuresRounded = true;
+        v = w;
+      }
+  // a - b, noting when it is not exact.
+  auto lessExactly = [&p](double &a, double b) {
+    if (std::isfinite(a) && !sumIsExact(a, -b)) p.figuresRounded = true;
+    a -= b;
+  };
+
+  if (mode == MatchMode::GraphEdit) {
+    // cost = subgraph cost + (sum of all target creation costs)
+    //        - (creation costs of the target elements in the image)
+    // Elements of infinite creation cost must be in the image instead. The
+    // search works without the constant sum; costs are compared exactly
+    // elsewhere, so the rounding of these differences only widens bounds.
     double c = 0;
     for (int j = 0; j < p.n2; ++j) {
       double cj = model.target.nodeCost[j];
@@ -54,7 +89,7 @@ Problem buildProblem(const CostModel &model, MatchMode mode, bool directed) {
         continue;
       }
       c += cj;
-      for (int i = 0; i < p.n1; ++i) p.nodeSubOwned[static_cast<std::size_t>(i) * p.n2 + j] -= cj;
+      for (int i = 0; i < p.n1; ++i) lessExactly(p.nodeSubOwned[static_cast<std::size_t>(i) * p.n2 + j], scale(cj));
     }
     for (int l = 0; l < p.e2; ++l) {
       double cl = model.target.edgeCost[l];
@@ -64,9 +99,9 @@ Problem buildProblem(const CostModel &model, MatchMode mode, bool directed) {
         continue;
       }
       c += cl;
-      for (int k = 0; k < p.e1; ++k) p.edgeSubOwned[static_cast<std::size_t>(k) * p.e2 + l] -= cl;
+      for (int k = 0; k < p.e1; ++k) lessExactly(p.edgeSubOwned[static_cast<std::size_t>(k) * p.e2 + l], scale(cl));
     }
-    p.constant = c;
+    p.costOffset = c;
   }
 
   // Pattern groups.
@@ -136,6 +171,19 @@ Problem buildProblem(const CostModel &model, MatchMode mode, bool directed) {
 
 namespace {
 
+// Whether pattern edge k costs less on target edge l (`v` as the search sees
+// it) than on target edge `than` (-1: deleted; `w`). Graph-edit figures are
+// rounded differences: rounding keeps their order but can make two of them
+// equal, and such ties are settled from the model's figures.
+bool cheaperEdge(const Problem &p, int k, int l, double v, int than, double w) {
+  if (v != w || p.mode != MatchMode::GraphEdit || !std::isfinite(v)) return v < w;
+  const CostModel &m = *p.model;
+  auto creation = [&m](int e) { return std::isinf(m.target.edgeCost[e]) ? 0.0 : m.target.edgeCost[e]; };
+  double c = than < 0 ? m.pattern.edgeCost[k] : m.edgeDist(k, than);
+  double d = than < 0 ? 0.0 : creation(than);
+  return differenceLess(m.edgeDist(k, l), creation(l), c, d);
+}
+
 // One pattern edge and nothing to cover: its deletion or the cheapest
 // target edge from x to y (either way when undirected), found by scanning
 // the shorter adjacency list, which in sparse targets beats hashing.
@@ -145,7 +193,7 @@ double singleEdgeCost(const Problem &p, int k, int x, int y, int *pick) {
   double best = p.edgeDel[k];
   *pick = -1;
   auto consider = [&](int l) {
-    if (row[l] < best) {
+    if (cheaperEdge(p, k, l, row[l], *pick, best)) {
       best = row[l];
       *pick = l;
     }
@@ -166,6 +214,65 @@ double singleEdgeCost(const Problem &p, int k, int x, int y, int *pick) {
 }
 
 }  // namespace
+
+void chooseGroupEdgesExactly(const Problem &p, const PatternGroup &g, int x, int y, std::vector<int> &choice) {
+  const std::vector<int> &cols = p.targetEdgesBetween(x, y);
+  const int rows = static_cast<int>(g.edges.size()), h = static_cast<int>(cols.size());
+  if (h == 0 || (rows == 1 && p.mustCoverEdgeCount == 0)) return;  // settled exactly by groupCost
+  // Partial injections of the rows into the columns: sum over t of
+  // C(rows, t) h! / (h - t)!.
+  double ways = 0, term = 1;
+  for (int t = 0; t <= std::min(rows, h) && ways <= kExactChoiceLimit; ++t) {
+    ways += term;
+    term = term * (rows - t) / (t + 1) * (h - t);
+  }
+  if (ways > kExactChoiceLimit) return;
+  const CostModel &m = *p.model;
+  const bool graphEdit = p.mode == MatchMode::GraphEdit;
+  // Exact terms of edge k on target edge l (or deleted), negated for the
+  // choice compared with.
+  auto addTerms = [&](ExactSum &s, int k, int l, bool negate) {
+    double a = l < 0 ? m.pattern.edgeCost[k] : m.edgeDist(k, l);
+    double b = l >= 0 && graphEdit && std::isfinite(m.target.edgeCost[l]) ? m.target.edgeCost[l] : 0.0;
+    if (negate) std::swap(a, b);
+    s.add(a);
+    s.subtract(b);
+  };
+  std::vector<int> trial(rows, -1);
+  std::vector<char> used(h, 0);
+  ExactSum difference;
+  auto better = [&]() {
+    difference.clear();
+    for (int r = 0; r < rows; ++r) {
+      if (trial[r] == choice[r]) continue;
+      addTerms(difference, g.edges[r], trial[r], false);
+      addTerms(difference, g.edges[r], choice[r], true);
+    }
+    return difference.sign() < 0;
+  };
+  auto visit = [&](auto &self, int r) -> void {
+    if (r == rows) {
+      for (int c = 0; c < h; ++c)
+        if (p.mustCoverEdge[cols[c]] && !used[c]) return;
+      if (better()) choice = trial;
+      return;
+    }
+    const int k = g.edges[r];
+    if (std::isfinite(p.edgeDel[k])) {
+      trial[r] = -1;
+      self(self, r + 1);
+    }
+    for (int c = 0; c < h; ++c) {
+      if (used[c] || !std::isfinite(p.edge(k, cols[c]))) continue;
+      used[c] = 1;
+      trial[r] = cols[c];
+      self(self, r + 1);
+      used[c] = 0;
+    }
+    trial[r] = -1;
+  };
+  visit(visit, 0);
+}
 
 double groupCost(const Problem &p, const PatternGroup &g, int x, int y, std::vector<int> *choice) {
   if (g.edges.size() == 1 && p.mustCoverEdgeCount == 0) {
@@ -190,7 +297,7 @@ double groupCost(const Problem &p, const PatternGroup &g, int x, int y, std::vec
       int pick = -1;
       for (int l : cols) {
         double c = p.edge(k, l);
-        if (c < best) {
+        if (cheaperEdge(p, k, l, c, pick, best)) {
           best = c;
           pick = l;
         }

@@ -30,16 +30,25 @@ struct Problem {
 
   // Substitution costs as the search sees them (+inf forbids the pair). In
   // graph-edit mode the target element's creation cost is already taken off.
-  // In subgraph mode they are the model's own matrices; graph-edit mode keeps
-  // adjusted copies in the *Owned vectors.
+  // When the model's figures are so large that sums of them could overflow,
+  // every cost the search sees is multiplied by 2^-costScale (exactly, but
+  // for figures near the bottom of the double range). In subgraph mode at
+  // scale 0 they are the model's own matrices; otherwise adjusted copies live
+  // in the *Owned vectors.
   const double *nodeSub = nullptr;  // n1 x n2
   const double *edgeSub = nullptr;  // e1 x e2
   std::vector<double> nodeSubOwned, edgeSubOwned;
   std::vector<double> nodeDel;  // creation cost of each pattern node
   std::vector<double> edgeDel;  // creation cost of each pattern edge
-  // Graph-edit mode: the creation costs of all target elements whose cost is
-  // finite. Target elements of infinite creation cost must be covered.
-  double constant = 0;
+  int costScale = 0;
+  // Whether some figure above differs from the model's (a rounded difference
+  // or a scaled figure that lost bits at the bottom of the range).
+  bool figuresRounded = false;
+  // What the search's sums leave out, only for showing a search limit as a
+  // cost: in graph-edit mode the creation costs of all target elements whose
+  // cost is finite (rounded, possibly +inf). Target elements of infinite
+  // creation cost must be covered.
+  double costOffset = 0;
   std::vector<char> mustCoverNode;  // n2
   std::vector<char> mustCoverEdge;  // e2
   int mustCoverNodeCount = 0;
@@ -79,8 +88,17 @@ Problem buildProblem(const CostModel &model, MatchMode mode, bool directed);
 // The best way to map the edges of one pattern group onto the target edges
 // between the images of its ends: each pattern edge onto a distinct target
 // edge or deleted, every target edge that must be covered used. Returns +inf
-// when impossible; with `choice`, fills the target edge (or -1) per edge of
-// the group.
+// when impossible (the cost as the search sees it); with `choice`, fills the
+// target edge (or -1) per edge of the group, chosen by exact comparison of
+// the model's figures where a single edge is to be placed.
 double groupCost(const Problem &p, const PatternGroup &g, int x, int y, std::vector<int> *choice);
+
+// Groups that groupCost settles by an assignment, which rounds, are settled
+// again here by trying every choice and comparing exactly, up to this many
+// choices.
+constexpr double kExactChoiceLimit = 50000;
+// `choice` holds a feasible choice of groupCost for the group's edges (by
+// position in g.edges) onto (x, y); it becomes the exactly cheapest one.
+void chooseGroupEdgesExactly(const Problem &p, const PatternGroup &g, int x, int y, std::vector<int> &choice);
 
 }  // namespace kestrel

@@ -26,6 +26,7 @@ struct SearchParams {
   int count = 1;                          // solutions wanted
   CutKind cut = CutKind::SameNodeMap;     // what each solution forbids later
   std::optional<Clock::time_point> deadline;
+  std::optional<double> costCap;          // no matching costing more is looked for
   // Called about once every progressInterval while a search runs.
   std::function<void(const Progress &)> onProgress;
   Clock::duration progressInterval = std::chrono::seconds(1);
@@ -34,14 +35,14 @@ struct SearchParams {
 struct Solution {
   int index = 0;          // 1-based
   bool optimal = true;    // false: the time limit stopped the proof
-  double cost = 0;        // as the search summed it
+  double cost = 0;        // summed exactly, rounded once
   Matching matching;
   std::uint64_t nodes = 0;  // search nodes spent on this solution
 };
 
 enum class StopReason {
   CountReached,  // all solutions asked for were found
-  Exhausted,     // no further matching exists under the cuts
+  Exhausted,     // no further matching exists under the cuts (and within the cap)
   TimeLimit,     // the deadline struck (the last solution, if any, is not proven)
   Declined,      // the callback asked to stop
 };

@@ -91,6 +91,8 @@ double checkSolution(const CostModel &model, const CheckRules &rules, const std:
     }
   }
   double tolerance = 1e-9 * std::max(1.0, s.scale);
+  if (rules.costCap && !(s.total <= *rules.costCap + tolerance))
+    fail("costs " + std::to_string(s.total) + ", above the cost cap " + std::to_string(*rules.costCap));
   if (!(std::fabs(s.total - claimedCost) <= tolerance))
     fail("the search claimed cost " + std::to_string(claimedCost) + ", the model gives " +
          std::to_string(s.total));

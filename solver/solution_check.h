@@ -2,6 +2,7 @@
 // reported. Shares nothing with the search but the model itself.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -21,10 +22,12 @@ struct CheckRules {
   MatchMode mode = MatchMode::Subgraph;
   bool directed = false;
   CutKind cut = CutKind::SameNodeMap;
+  std::optional<double> costCap;  // no solution may cost more
 };
 
 // Checks the matching (well formed, finite cost, allowed by the cuts of the
-// earlier node maps, cost equal to `claimedCost` within a relative 1e-9) and
+// earlier node maps, within the cost cap, cost equal to `claimedCost` within
+// a relative 1e-9) and
 // returns its recomputed cost. Throws CheckError describing the first fault.
 double checkSolution(const CostModel &model, const CheckRules &rules, const std::vector<std::vector<int>> &earlier,
                      const Matching &m, double claimedCost);

@@ -31,4 +31,34 @@ std::string formatSolution(int index, bool optimal, double cost, const Matching 
   return out;
 }
 
+nlohmann::ordered_json imagesJson(const std::vector<int> &images) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (int v : images) {
+    if (v < 0)
+      out.push_back(nullptr);
+    else
+      out.push_back(v);
+  }
+  return out;
+}
+
+nlohmann::ordered_json solutionJson(int index, bool optimal, double cost, const Matching &m, std::uint64_t searchNodes,
+                            double seconds) {
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  j["solution"] = index;
+  j["status"] = optimal ? "optimal" : "feasible";
+  j["cost"] = cost;
+  j["nodes"] = imagesJson(m.nodes);
+  j["edges"] = imagesJson(m.edges);
+  j["search_nodes"] = searchNodes;
+  j["seconds"] = seconds;
+  return j;
+}
+
+std::string jsonLine(const nlohmann::ordered_json &object) {
+  std::string out = object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  out += '\n';
+  return out;
+}
+
 }  // namespace kestrel

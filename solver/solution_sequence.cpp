@@ -23,9 +23,8 @@ SolveResult solveInSequence(const Problem &problem, const SearchParams &params,
     Solution sol;
     sol.index = k;
     sol.optimal = out == BranchAndBound::Outcome::Optimal;
-    sol.cost = search.bestCost() + problem.constant;
-    sol.matching.nodes = search.bestNodes();
-    sol.matching.edges = search.bestEdges();
+    sol.cost = search.bestCost();
+    sol.matching = search.best();
     sol.nodes = search.searchNodes();
     ++result.found;
     if (!onSolution(sol)) {

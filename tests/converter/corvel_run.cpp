@@ -31,12 +31,16 @@ std::string readAll(int fd) {
 
 }  // namespace
 
-RunResult runCorvel(const std::vector<std::string> &args, const std::string &dir, const char *stdoutPath,
-                    unsigned long addressSpaceLimit) {
+RunResult runProgram(const std::string &program,
+                     const std::vector<std::string> &args,
+                     const std::string &dir,
+                     const char *stdoutPath,
+                     unsigned long addressSpaceLimit,
+                     const char *stdinPath) {
   int out = scratchFile();
   int err = scratchFile();
   std::vector<char *> argv;
-  argv.push_back(const_cast<char *>(CORVEL_PATH));
+  argv.push_back(const_cast<char *>(program.c_str()));
   for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
   argv.push_back(nullptr);
 
@@ -44,6 +48,9 @@ RunResult runCorvel(const std::vector<std::string> &args, const std::string &dir
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
+    int in = open(stdinPath != nullptr ? stdinPath : "/dev/null", O_RDONLY);
+    if (in < 0 || dup2(in, 0) < 0) _exit(126);
+    close(in);
     if (stdoutPath != nullptr && std::string(stdoutPath) == "-") {
       close(1);
     } else if (stdoutPath != nullptr) {
@@ -58,10 +65,12 @@ RunResult runCorvel(const std::vector<std::string> &args, const std::string &dir
     close(out);
     close(err);
     if (addressSpaceLimit != 0) {
-      struct rlimit limit{addressSpaceLimit, addressSpaceLimit};
+      struct rlimit limit {
+        addressSpaceLimit, addressSpaceLimit
+      };
       setrlimit(RLIMIT_AS, &limit);
     }
-    execv(CORVEL_PATH, argv.data());
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   int wstatus = 0;

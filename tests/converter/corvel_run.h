@@ -10,9 +10,21 @@ struct RunResult {
   std::string err;
 };
 
-// Runs corvel with `args` in the working directory `dir`. Standard output is
-// captured unless `stdoutPath` names a file to write it to instead ("-":
-// standard output closed). A
-// non-zero `addressSpaceLimit` caps the child's virtual memory (bytes).
-RunResult runCorvel(const std::vector<std::string> &args, const std::string &dir,
-                    const char *stdoutPath = nullptr, unsigned long addressSpaceLimit = 0);
+// Runs `program` with `args` in the working directory `dir`. Standard output
+// is captured unless `stdoutPath` names a file to write it to instead ("-":
+// standard output closed); standard input is `stdinPath` when given, else
+// empty. A non-zero `addressSpaceLimit` caps the child's virtual memory (bytes).
+RunResult runProgram(const std::string &program,
+                     const std::vector<std::string> &args,
+                     const std::string &dir,
+                     const char *stdoutPath = nullptr,
+                     unsigned long addressSpaceLimit = 0,
+                     const char *stdinPath = nullptr);
+
+// runProgram on the built corvel.
+inline RunResult runCorvel(const std::vector<std::string> &args,
+                           const std::string &dir,
+                           const char *stdoutPath = nullptr,
+                           unsigned long addressSpaceLimit = 0) {
+  return runProgram(CORVEL_PATH, args, dir, stdoutPath, addressSpaceLimit);
+}

@@ -50,6 +50,7 @@ TEST_P(CorvelRuns, OutputErrorsAndStatus) {
 const std::string G = "graphs/";
 const std::string W = "weights/";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, CorvelRuns,
     testing::Values(
@@ -100,7 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
                 0},
         RunCase{"pattern_without_nodes", {G + "empty.gml", G + "featureless.gml"}, "empty_vs_featureless.out", "",
                 0},
-        RunCase{"identifiers_as_written", {G + "odd_ids.gml", G + "odd_ids.gml"}, "odd_ids.out", "", 0},
+        // Identifiers: edge ends written as the positions of the nodes they name
+        RunCase{"identifiers_permuted", {G + "ids_permuted.gml", G + "ids_from_ten.gml"}, "ids_permuted.out", "", 0},
+        RunCase{"identifier_repeated", {G + "odd_ids.gml", G + "fig_target.gml"}, "", "ids_repeated.err", 255},
+        RunCase{"edge_end_names_no_node", {G + "fig_pattern.gml", G + "ids_dangling.gml"}, "", "ids_dangling.err",
+                255},
         RunCase{"node_counts_differ", {G + "fig_pattern.gml", G + "one_feature.gml"}, "",
                 "node_count_mismatch.err", 255},
         RunCase{"pattern_without_nodes_against_features", {G + "empty.gml", G + "fig_target.gml"}, "",
@@ -144,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"standard_output_closed", {G + "worked_pattern.gml", G + "worked_target.gml"}, "",
                 "closed_output.err", 3, "-"}),
     [](const testing::TestParamInfo<RunCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace
 
@@ -162,7 +168,8 @@ TEST(CorvelLargeModel, StreamsEveryEntryInOrder) {
     std::ofstream out(path);
     out << "graph [ directed 1\n";
     for (int i = 0; i < nodes; ++i) out << "node [ id " << i << " x " << i % modulus << " ]\n";
-    for (int i = 0; i < edges; ++i) out << "edge [ source " << i << " target " << -i << " w " << i % modulus << ".0 ]\n";
+    for (int i = 0; i < edges; ++i)
+      out << "edge [ source " << i << " target " << i * 7 % nodes << " w " << i % modulus << ".0 ]\n";
     out << "]\n";
   };
   writeGraph(dir + "/p.gml", patternNodes, patternEdges, 1000);
@@ -172,7 +179,7 @@ TEST(CorvelLargeModel, StreamsEveryEntryInOrder) {
     std::string text = "Graph {\nnbVertices = " + std::to_string(nodes) + "\ncreationCost {\n";
     for (int i = 0; i < nodes; ++i) text += "\t1000000000.000000\n";
     text += "}\nnbEdges = " + std::to_string(edges) + " {\n";
-    for (int i = 0; i < edges; ++i) text += "\t" + std::to_string(i) + " -> " + std::to_string(-i) + "\n";
+    for (int i = 0; i < edges; ++i) text += "\t" + std::to_string(i) + " -> " + std::to_string(i * 7 % nodes) + "\n";
     text += "}\ncreationCost {\n";
     for (int i = 0; i < edges; ++i) text += "\t1000000000.000000\n";
     return text + "}\n}\n";
@@ -234,3 +241,38 @@ TEST(CorvelMemory, ExhaustionEndsWithAMessageAndNoModel) {
 }
 
 }  // namespace
+
+#ifdef KESTREL_PATH
+namespace {
+
+// Graphs whose identifiers are not their positions, matched by the solver
+// against the same graph: a path written centre first against the same path
+// numbered in order, and a graph numbered from 10 against itself. Each match
+// costs nothing and maps every node onto its counterpart (by position).
+TEST(CorvelIdentifiers, GraphsMatchThemselvesThroughTheSolver) {
+  struct Case {
+    const char *pattern;
+    const char *target;
+    const char *nodes;
+    const char *edges;
+  };
+  for (const Case &c :
+       {Case{"graphs/ids_permuted.gml", "graphs/ids_path_plain.gml", "nodes 1 0 2\n", "edges 0 1\n"},
+        Case{"graphs/ids_from_ten.gml", "graphs/ids_from_ten.gml", "nodes 0 1 2 3\n", "edges 0 1 2\n"}}) {
+    char model[] = "/tmp/corvel-model-XXXXXX";
+    int fd = mkstemp(model);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    RunResult convert = runCorvel({c.pattern, c.target}, FIXTURE_DIR, model);
+    ASSERT_EQ(convert.status, 0) << convert.err;
+    RunResult solve = runProgram(KESTREL_PATH, {}, FIXTURE_DIR, nullptr, 0, model);
+    EXPECT_EQ(solve.status, 0) << solve.err;
+    EXPECT_NE(solve.out.find("status optimal\ncost 0.000000\n"), std::string::npos) << c.pattern << ":\n" << solve.out;
+    EXPECT_NE(solve.out.find(c.nodes), std::string::npos) << c.pattern << ":\n" << solve.out;
+    EXPECT_NE(solve.out.find(c.edges), std::string::npos) << c.pattern << ":\n" << solve.out;
+    unlink(model);
+  }
+}
+
+}  // namespace
+#endif

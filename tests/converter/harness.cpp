@@ -1,63 +1,6 @@
 #include "harness.h"
 
-#include <cstdio>
-#include <unistd.h>
-
-#include "process_exit.h"
-#include "reading.h"
-
-void endProcess(int status) { throw ProcessEnded{status}; }
-
-namespace {
-OptionalData distanceSystem;
-OptionalData creationSystem;
-}  // namespace
-
-Outcome capture(const std::function<void()> &call) {
-  std::fflush(stderr);
-  FILE *sink = std::tmpfile();
-  int saved = dup(2);
-  dup2(fileno(sink), 2);
-  Outcome outcome{-1, {}};
-  try {
-    call();
-  } catch (const ProcessEnded &ended) {
-    outcome.status = ended.status;
-  }
-  std::fflush(stderr);
-  dup2(saved, 2);
-  close(saved);
-  std::rewind(sink);
-  char chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, sink)) > 0) outcome.err.append(chunk, n);
-  std::fclose(sink);
-  return outcome;
-}
-
-void resetConverter() {
-  graph1 = Graph{};
-  graph2 = Graph{};
-  currentGraph = nullptr;
-  currentNode = nullptr;
-  currentEdge = nullptr;
-  currentFeature = 0;
-  readingNode = 0;
-  readingEdge = 0;
-  distanceSystem = OptionalData{};
-  creationSystem = OptionalData{};
-  distanceWeights = &distanceSystem;
-  creationWeights = &creationSystem;
-  weightSystems.clear();
-  nbWeightSystems = 0;
-  initOptionalData();
-}
-
-void registerSystem(OptionalData *system) {
-  system->provided = 1;
-  weightSystems.push_back(system);
-  nbWeightSystems += 1;
-}
+#include "graph_reader.h"
 
 FILE *fileWith(const std::string &bytes) {
   FILE *file = std::tmpfile();
@@ -66,28 +9,33 @@ FILE *fileWith(const std::string &bytes) {
   return file;
 }
 
-Outcome parseText(const std::string &text) {
+Outcome ReaderTest::capture(const std::function<void()> &call) {
+  messages.clear();
+  Outcome outcome{-1, {}};
+  try {
+    call();
+  } catch (const ConversionError &error) {
+    outcome.status = error.status();
+    messages += error.message();
+  }
+  outcome.err = messages;
+  return outcome;
+}
+
+Outcome ReaderTest::parseText(const std::string &text) {
   FILE *file = fileWith(text);
-  yyrestart(file);
-  Outcome outcome = capture([] { yyparse(); });
+  Outcome outcome = capture([&] { parseFile(c, file, "text"); });
   std::fclose(file);
   return outcome;
 }
 
-Outcome parseWeights(OptionalData *system, const std::string &text) {
+Outcome ReaderTest::parseWeights(OptionalData *system, const std::string &text) {
   system->beingRead = 1;
   Outcome outcome = parseText(text);
   system->beingRead = 0;
-  for (OptionalData *s : weightSystems) {
+  for (OptionalData *s : c.weightSystems) {
     s->nodeWeightUses.assign(s->nodeWeightNames.size(), 0);
     s->edgeWeightUses.assign(s->edgeWeightNames.size(), 0);
   }
   return outcome;
-}
-
-void startGraphs() {
-  initGraphs();
-  readingNode = 0;
-  readingEdge = 0;
-  currentGraph = &graph1;
 }

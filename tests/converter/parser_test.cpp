@@ -20,24 +20,21 @@ const std::string kWorkedExample =
     "  edge [ source 0 target 1 length 10 ]\n"
     "]\n";
 
-class Grammar : public testing::Test {
+class Grammar : public ReaderTest {
  protected:
-  void SetUp() override {
-    resetConverter();
-    startGraphs();
-  }
+  void SetUp() override { c.startGraphs(); }
 
-  static void expectWorkedExampleCalls() {
-    ASSERT_EQ(graph1.nbNodes, 2);
-    ASSERT_EQ(graph1.nodes.size(), 2u);
-    EXPECT_EQ(graph1.nodes[0].id, 0);
-    EXPECT_EQ(graph1.nodes[0].features, std::vector<double>{2.0});
-    EXPECT_EQ(graph1.nodes[1].id, 1);
-    EXPECT_EQ(graph1.nodes[1].features, std::vector<double>{3.5});
-    ASSERT_EQ(graph1.nbEdges, 1);
-    EXPECT_EQ(graph1.edges[0].source, 0);
-    EXPECT_EQ(graph1.edges[0].target, 1);
-    EXPECT_EQ(graph1.edges[0].features, std::vector<double>{10.0});
+  void expectWorkedExampleCalls() {
+    ASSERT_EQ(c.graph1.nbNodes, 2);
+    ASSERT_EQ(c.graph1.nodes.size(), 2u);
+    EXPECT_EQ(c.graph1.nodes[0].id, 0);
+    EXPECT_EQ(c.graph1.nodes[0].features, std::vector<double>{2.0});
+    EXPECT_EQ(c.graph1.nodes[1].id, 1);
+    EXPECT_EQ(c.graph1.nodes[1].features, std::vector<double>{3.5});
+    ASSERT_EQ(c.graph1.nbEdges, 1);
+    EXPECT_EQ(c.graph1.edges[0].source, 0);
+    EXPECT_EQ(c.graph1.edges[0].target, 1);
+    EXPECT_EQ(c.graph1.edges[0].features, std::vector<double>{10.0});
   }
 };
 
@@ -46,10 +43,10 @@ TEST_F(Grammar, WorkedExampleFillsThePatternAndMakesTheTargetCurrent) {
   EXPECT_EQ(outcome.status, -1);
   EXPECT_EQ(outcome.err, "");
   expectWorkedExampleCalls();
-  EXPECT_EQ(currentGraph, &graph2);
-  EXPECT_EQ(readingNode, 0);
-  EXPECT_EQ(readingEdge, 0);
-  EXPECT_EQ(graph2.nbNodes, 0);
+  EXPECT_EQ(c.currentGraph, &c.graph2);
+  EXPECT_EQ(c.readingNode, 0);
+  EXPECT_EQ(c.readingEdge, 0);
+  EXPECT_EQ(c.graph2.nbNodes, 0);
 }
 
 TEST_F(Grammar, NodeAfterEdgeStopsAfterEveryEarlierAction) {
@@ -59,22 +56,22 @@ TEST_F(Grammar, NodeAfterEdgeStopsAfterEveryEarlierAction) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, kSyntaxError);
   expectWorkedExampleCalls();
-  EXPECT_EQ(currentGraph, &graph1);  // the graph action never fired
+  EXPECT_EQ(c.currentGraph, &c.graph1);  // the graph action never fired
 }
 
 TEST_F(Grammar, SecondFileFillsTheTargetGraph) {
   ASSERT_EQ(parseText(kWorkedExample).status, -1);
   ASSERT_EQ(parseText("graph [ directed 0 node [ id 7 weight 1 ] ]").status, -1);
-  EXPECT_EQ(graph1.nbNodes, 2);
-  ASSERT_EQ(graph2.nbNodes, 1);
-  EXPECT_EQ(graph2.nodes[0].id, 7);
-  EXPECT_EQ(graph2.nodes[0].features, std::vector<double>{1.0});
+  EXPECT_EQ(c.graph1.nbNodes, 2);
+  ASSERT_EQ(c.graph2.nbNodes, 1);
+  EXPECT_EQ(c.graph2.nodes[0].id, 7);
+  EXPECT_EQ(c.graph2.nodes[0].features, std::vector<double>{1.0});
 }
 
 struct GraphFileCase {
   const char *text;
-  int status;    // -1: accepted
-  int nbNodes;   // of graph1 afterwards
+  int status;   // -1: accepted
+  int nbNodes;  // of c.graph1 afterwards
   int nbEdges;
   bool graphActionFired;
 };
@@ -84,23 +81,24 @@ void PrintTo(const GraphFileCase &c, std::ostream *os) { *os << '\'' << c.text <
 class GraphFiles : public Grammar, public testing::WithParamInterface<GraphFileCase> {};
 
 TEST_P(GraphFiles, AcceptOrRejectAtTheRightToken) {
-  const GraphFileCase &c = GetParam();
-  Outcome outcome = parseText(c.text);
-  EXPECT_EQ(outcome.status, c.status);
-  EXPECT_EQ(outcome.err, c.status == 1 ? kSyntaxError : "");
-  EXPECT_EQ(graph1.nbNodes, c.nbNodes);
-  EXPECT_EQ(graph1.nbEdges, c.nbEdges);
-  EXPECT_EQ(currentGraph, c.graphActionFired ? &graph2 : &graph1);
+  const GraphFileCase &k = GetParam();
+  Outcome outcome = parseText(k.text);
+  EXPECT_EQ(outcome.status, k.status);
+  EXPECT_EQ(outcome.err, k.status == 1 ? kSyntaxError : "");
+  EXPECT_EQ(c.graph1.nbNodes, k.nbNodes);
+  EXPECT_EQ(c.graph1.nbEdges, k.nbEdges);
+  EXPECT_EQ(c.currentGraph, k.graphActionFired ? &c.graph2 : &c.graph1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, GraphFiles,
+    Cases,
+    GraphFiles,
     testing::Values(
         GraphFileCase{"graph [ directed 1 ]", -1, 0, 0, true},
         GraphFileCase{"graph[directed 0]\n", -1, 0, 0, true},
         GraphFileCase{"graph [ directed 0 node [ id 3 ] ]", -1, 1, 0, true},
-        GraphFileCase{"graph [ directed 1 node [ id 0 ] edge [ source 0 target 5 ] edge [ source 9 target 0 ] ]",
-                      -1, 1, 2, true},
+        GraphFileCase{
+            "graph [ directed 1 node [ id 0 ] edge [ source 0 target 0 ] edge [ source 0 target 0 ] ]", -1, 1, 2, true},
         GraphFileCase{"graph [ node [ id 0 ] ]", 1, 0, 0, false},
         GraphFileCase{"graph [ directed 1 node [ id 1.5 ] ]", 1, 0, 0, false},
         GraphFileCase{"graph [ directed 1 node [ id 0 ] edge [ source 0.0 target 1 ] ]", 1, 1, 0, false},
@@ -117,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Grammar, FeatureValuesReachGraphBuildingAsDoubles) {
   ASSERT_EQ(parseText("graph [ directed 1 node [ id 0 a 7 b 7.25 c -3 d 1.0E-3 ] ]").status, -1);
-  EXPECT_EQ(graph1.nodes[0].features, (std::vector<double>{7.0, 7.25, -3.0, 0.001}));
+  EXPECT_EQ(c.graph1.nodes[0].features, (std::vector<double>{7.0, 7.25, -3.0, 0.001}));
 }
 
 // A file in the weights form, read where a graph file is expected.
@@ -134,34 +132,32 @@ TEST_F(Grammar, GraphFileInWeightsFormIsRejected) {
   EXPECT_EQ(edgeEntry.status, 255);
   EXPECT_EQ(edgeEntry.err, "Too many features on current edge. Stopping...");
 
-  EXPECT_EQ(graph1.nbNodes, 0);
-  EXPECT_EQ(graph1.nbEdges, 0);
-  EXPECT_EQ(currentGraph, &graph1);
+  EXPECT_EQ(c.graph1.nbNodes, 0);
+  EXPECT_EQ(c.graph1.nbEdges, 0);
+  EXPECT_EQ(c.currentGraph, &c.graph1);
 }
 
 class WeightsGrammar : public Grammar {
  protected:
-  void SetUp() override {
-    resetConverter();  // no graph is current while weights files are read
-    registerSystem(distanceWeights);
-  }
+  // No graph is current while weights files are read.
+  void SetUp() override { c.registerSystem(c.distanceWeights); }
 };
 
 TEST_F(WeightsGrammar, BothKeywordsAloneAreAccepted) {
-  Outcome outcome = parseWeights(distanceWeights, "nodes_features_weights\nedges_features_weights\n");
+  Outcome outcome = parseWeights(c.distanceWeights, "nodes_features_weights\nedges_features_weights\n");
   EXPECT_EQ(outcome.status, -1);
   EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(readingNode, 0);
-  EXPECT_EQ(readingEdge, 1);
-  EXPECT_EQ(distanceWeights->nbNodeWeights, 0);
-  EXPECT_EQ(distanceWeights->nbEdgeWeights, 0);
+  EXPECT_EQ(c.readingNode, 0);
+  EXPECT_EQ(c.readingEdge, 1);
+  EXPECT_EQ(c.distanceWeights->nbNodeWeights, 0);
+  EXPECT_EQ(c.distanceWeights->nbEdgeWeights, 0);
 }
 
 TEST_F(WeightsGrammar, MissingEdgeKeywordFailsAtTheEndAfterTakingTheEntries) {
-  Outcome outcome = parseWeights(distanceWeights, "nodes_features_weights a 1 b 2.5\n");
+  Outcome outcome = parseWeights(c.distanceWeights, "nodes_features_weights a 1 b 2.5\n");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, kSyntaxError);
-  EXPECT_EQ(distanceWeights->nodeWeights, (std::vector<double>{1.0, 2.5}));
+  EXPECT_EQ(c.distanceWeights->nodeWeights, (std::vector<double>{1.0, 2.5}));
 }
 
 TEST_F(WeightsGrammar, MalformedWeightFilesAreSyntaxErrors) {
@@ -170,7 +166,7 @@ TEST_F(WeightsGrammar, MalformedWeightFilesAreSyntaxErrors) {
                            "nodes_features_weights edges_features_weights a 1 ]",
                            "nodes_features_weights edges_features_weights nodes_features_weights",
                            "nodes_features_weights a 1.5.5 edges_features_weights"}) {
-    Outcome outcome = parseWeights(distanceWeights, text);
+    Outcome outcome = parseWeights(c.distanceWeights, text);
     EXPECT_EQ(outcome.status, 1) << text;
     EXPECT_EQ(outcome.err, kSyntaxError) << text;
   }
@@ -179,12 +175,12 @@ TEST_F(WeightsGrammar, MalformedWeightFilesAreSyntaxErrors) {
 // A graph block in a weights file stops at its first token: no graph is
 // touched and the current graph is not switched.
 TEST_F(WeightsGrammar, GraphBlockIsRejectedAtItsFirstToken) {
-  Outcome outcome = parseWeights(distanceWeights, kWorkedExample);
+  Outcome outcome = parseWeights(c.distanceWeights, kWorkedExample);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, kSyntaxError);
-  EXPECT_EQ(currentGraph, nullptr);
-  EXPECT_EQ(graph1.nbNodes, 0);
-  EXPECT_EQ(graph2.nbNodes, 0);
+  EXPECT_EQ(c.currentGraph, nullptr);
+  EXPECT_EQ(c.graph1.nbNodes, 0);
+  EXPECT_EQ(c.graph2.nbNodes, 0);
 }
 
 }  // namespace

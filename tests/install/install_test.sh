@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs a build into a scratch prefix, then checks that PREFIX/bin holds the
-# three programs and nothing else, and that they run from there: corvel and
-# kestrel on their own, Tessera on the examples with the installed corvel and
-# kestrel linked into its working directory.
+# programs and nothing else, and that they run from there: corvel, kestrel,
+# draw-matches, graphcheck, graphimport and matchpairs on their own, Tessera on
+# the examples with the installed corvel and kestrel linked into its working
+# directory.
 # Usage: install_test.sh CMAKE BUILD_DIR EXAMPLES_DIR
 set -u
 cmake=$1
@@ -18,8 +19,8 @@ fail() { echo "FAIL: $*" >&2; failed=1; }
   || { cat "$scratch/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
 
 installed=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
-[ "$installed" = "./bin/Tessera ./bin/corvel ./bin/kestrel " ] || fail "installed files: $installed"
-for program in corvel kestrel Tessera; do
+[ "$installed" = "./bin/Tessera ./bin/corvel ./bin/draw-matches ./bin/graphcheck ./bin/graphimport ./bin/kestrel ./bin/matchpairs " ] || fail "installed files: $installed"
+for program in corvel kestrel Tessera draw-matches graphcheck graphimport matchpairs; do
   [ -x "$prefix/bin/$program" ] || fail "$program is not executable"
 done
 
@@ -27,6 +28,12 @@ done
 [ $? -eq 255 ] && grep -q "Usage" "$scratch/err" || fail "corvel without arguments: no usage and 255"
 "$prefix/bin/kestrel" -h > "$scratch/out" 2> "$scratch/err"
 [ $? -eq 0 ] && grep -q "usage: kestrel" "$scratch/out" || fail "kestrel -h"
+"$prefix/bin/draw-matches" --help > "$scratch/out" 2> "$scratch/err"
+[ $? -eq 0 ] && grep -q "usage: draw-matches" "$scratch/out" || fail "draw-matches --help"
+"$prefix/bin/graphcheck" -q "$examples/pattern.gml" > "$scratch/out" 2> "$scratch/err"
+[ $? -eq 0 ] && [ ! -s "$scratch/out" ] || fail "graphcheck on the example pattern"
+"$prefix/bin/graphimport" -h > "$scratch/out" 2> "$scratch/err"
+[ $? -eq 0 ] && grep -q "usage: graphimport" "$scratch/out" || fail "graphimport -h"
 
 mkdir "$scratch/work" && cd "$scratch/work" || exit 1
 ln -s "$prefix/bin/corvel" "$prefix/bin/kestrel" .

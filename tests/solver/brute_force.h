@@ -18,20 +18,41 @@ struct Rules {
   bool graphEdit = false;
 };
 
+// An exact sum of finite doubles: a fixed-point number with a bit for every
+// power of two a double can hold, in 32-bit digits.
+class ExactTotal {
+ public:
+  ExactTotal();
+  void add(double v);
+  bool operator==(const ExactTotal &o) const { return compare(o) == 0; }
+  bool operator<(const ExactTotal &o) const { return compare(o) < 0; }
+  int compare(const ExactTotal &o) const;
+  double approx() const;  // within a few units in the last place
+
+ private:
+  void normalise() const;
+  mutable std::vector<long long> digits_;  // little-endian, base 2^32
+};
+
 // Cost of a matching by the definition; nullopt when it is not a matching
-// (not injective, an edge not joining the images of its ends).
-std::optional<double> definitionCost(const CostModel &m, const Rules &r, const Matching &x);
+// (not injective, an edge not joining the images of its ends) or a term is
+// infinite.
+std::optional<ExactTotal> definitionCost(const CostModel &m, const Rules &r, const Matching &x);
 
 // The cheapest matching whose node map the cuts of `earlier` allow, by
 // enumeration of all node maps and edge maps; nullopt when none has a finite
-// cost.
-std::optional<double> bruteForceOptimum(const CostModel &m, const Rules &r, CutKind cut,
-                                        const std::vector<std::vector<int>> &earlier);
+// cost. With `cap`, only matchings costing at most *cap count.
+std::optional<ExactTotal> bruteForceOptimum(const CostModel &m, const Rules &r, CutKind cut,
+                                            const std::vector<std::vector<int>> &earlier,
+                                            std::optional<double> cap = std::nullopt);
 
 struct RandomShape {
   int maxPatternNodes = 4, maxTargetNodes = 5, maxPatternEdges = 5, maxTargetEdges = 6;
   bool cheapDeletions = true;  // else every creation cost is 1e9
   double infProbability = 0.1;
+  // Figures of every size from 1e-9 to 1e300 in one model, negative ones
+  // too, with differences far below the rounding of the largest.
+  bool mixedMagnitudes = false;
 };
 
 CostModel randomModel(std::mt19937 &rng, const RandomShape &shape);

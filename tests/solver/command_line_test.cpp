@@ -9,6 +9,10 @@
 #include <sstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+#include <random>
+
+#include "brute_force.h"
 #include "model_texts.h"
 
 namespace {
@@ -87,6 +91,52 @@ TEST_F(CommandLine, HugeDeletionCostDoesNotPruneTheOptimum) {
   EXPECT_EQ(r.out, "solution 1\nstatus optimal\ncost 17.000000\nnodes 1 - 0 -\nedges - - - - -\n");
 }
 
+// Graph-edit costs compared through the target's creation costs lose every
+// difference below their rounding: 1e12 creation costs hid distances of
+// 5e-5, and two creation costs of 1e308 overflowed their sum.
+TEST_F(CommandLine, GraphEditIsExactWhateverTheCreationCosts) {
+  auto graph = [](const std::string &costs, int count) {
+    return "Graph {\nnbVertices = " + std::to_string(count) + "\ncreationCost {\n" + costs +
+           "}\nnbEdges = 0 {\n}\ncreationCost {\n}\n}\n";
+  };
+  const std::string big = "\t1000000000000.000000\n\t1000000000000.000000\n";
+  Outcome r = run("-m ged -S 2", graph(big, 2) + graph(big, 2) +
+                                      "VerticesDistances {\n\t0.000050\t0.000000\n\t0.000000\t0.000050\n}\n"
+                                      "EdgesDistances {\n}\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "solution 1\nstatus optimal\ncost 0.000000\nnodes 1 0\nedges\n"
+            "solution 2\nstatus optimal\ncost 0.000100\nnodes 0 1\nedges\n");
+
+  char huge[400];
+  std::snprintf(huge, sizeof huge, "\t%f\n", 1e308);
+  r = run("-m ged", graph("\t1.000000\n", 1) + graph(std::string(huge) + huge, 2) +
+                        "VerticesDistances {\n\t0.500000\t0.250000\n}\nEdgesDistances {\n}\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // Target 1 (0.25) is the cheaper image; the other target's creation cost stays.
+  char expected[500];
+  std::snprintf(expected, sizeof expected, "solution 1\nstatus optimal\ncost %f\nnodes 1\nedges\n", 1e308 + 0.25);
+  EXPECT_EQ(r.out, expected);
+}
+
+// With a cost cap, the solutions above it are never reported and the run
+// says why it stopped.
+TEST_F(CommandLine, CostCapStopsAtTheFirstMatchingAboveIt) {
+  Outcome r = run("-S 5 -T 1000000003", kestrel::test::kSmallModel);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "solution 1\nstatus optimal\ncost 1000000000.000000\nnodes 0 2\nedges 0 -\n"
+            "solution 2\nstatus optimal\ncost 1000000002.736068\nnodes 1 2\nedges 1 -\n");
+  EXPECT_NE(r.err.find("no further matching costs at most 1000000003.000000 after 2 solutions"), std::string::npos)
+      << r.err;
+  Outcome none = run("-T 999999999.5", kestrel::test::kSmallModel);
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, "");
+  EXPECT_NE(none.err.find("no matching costs at most 999999999.500000"), std::string::npos) << none.err;
+  // A cap exactly at the optimum keeps it.
+  EXPECT_EQ(run("-T 1e9", kestrel::test::kSmallModel).out.rfind("solution 1\n", 0), 0u);
+}
+
 TEST_F(CommandLine, ReadsAFileAndSummarises) {
   std::ofstream(dir_ + "/model", std::ios::binary) << kestrel::test::kSmallModel;
   Outcome r = run("-V 1 -m ged -d '" + dir_ + "/model'", "");
@@ -140,7 +190,7 @@ TEST_F(CommandLine, MalformedModelIsStatusOne) {
 }
 
 TEST_F(CommandLine, BadCommandLineIsStatusTwoWithUsage) {
-  for (const char *args : {"-C 4", "-S 0", "-V x", "-m exact", "-q", "a b", "-t"}) {
+  for (const char *args : {"-C 4", "-S 0", "-V x", "-m exact", "-q", "a b", "-t", "-T x"}) {
     Outcome r = run(args, kestrel::test::kSmallModel);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(r.out, "") << args;
@@ -152,3 +202,42 @@ TEST_F(CommandLine, BadCommandLineIsStatusTwoWithUsage) {
 }
 
 }  // namespace
+
+// The JSON Lines form carries the same solutions as the blocks, run for run:
+// random models with cheap deletions (so that maps hold deleted elements),
+// under each cut and mode. Block costs are the JSON costs written with %f.
+TEST_F(CommandLine, JsonLinesMatchTheBlocks) {
+  std::mt19937 rng(13);
+  kestrel::test::RandomShape shape;
+  const char *optionSets[] = {"-S 4 -C 1", "-S 3 -C 2 -d", "-S 3 -C 3 -m ged", "-S 2 -t 0"};
+  int compared = 0;
+  for (int round = 0; round < 6; ++round) {
+    const std::string model = kestrel::test::modelText(kestrel::test::randomModel(rng, shape));
+    for (const char *opts : optionSets) {
+      Outcome blocks = run(opts, model);
+      Outcome lines = run(std::string(opts) + " --json", model);
+      ASSERT_EQ(blocks.status, 0) << blocks.err;
+      ASSERT_EQ(lines.status, 0) << lines.err;
+      std::string rebuilt;
+      std::istringstream in(lines.out);
+      for (std::string line; std::getline(in, line);) {
+        nlohmann::json j = nlohmann::json::parse(line);
+        rebuilt += "solution " + std::to_string(j.at("solution").get<int>()) + "\n";
+        rebuilt += "status " + j.at("status").get<std::string>() + "\n";
+        char cost[400];
+        std::snprintf(cost, sizeof cost, "cost %f\n", j.at("cost").get<double>());
+        rebuilt += cost;
+        for (const char *list : {"nodes", "edges"}) {
+          rebuilt += list;
+          for (const auto &v : j.at(list)) rebuilt += v.is_null() ? std::string(" -") : " " + std::to_string(v.get<int>());
+          rebuilt += "\n";
+        }
+        EXPECT_GT(j.at("search_nodes").get<std::uint64_t>() + 1, 0u);
+        EXPECT_GE(j.at("seconds").get<double>(), 0.0);
+        ++compared;
+      }
+      EXPECT_EQ(rebuilt, blocks.out) << opts << "\n" << model;
+    }
+  }
+  EXPECT_GT(compared, 20);
+}

@@ -96,8 +96,6 @@ TEST(PairFilter, DirectedEdgesBothWaysNeedBothTargetEdges) {
   EXPECT_EQ(row(a, 1, 4), "0011");
 }
 
-bool close(double a, double b) { return std::fabs(a - b) <= 1e-6 + 1e-12 * std::fabs(b); }
-
 struct Config {
   bool directed;
   bool graphEdit;
@@ -128,11 +126,12 @@ TEST_P(FilteredExactness, EverySolutionIsOptimalUnderItsCuts) {
     params.cut = c.cut;
     std::vector<std::vector<int>> earlier;
     SolveResult result = solve(problem, params, [&](const Solution &sol) {
-      std::optional<double> want = test::bruteForceOptimum(model, rules, c.cut, earlier);
-      std::optional<double> own = test::definitionCost(model, rules, sol.matching);
+      std::optional<test::ExactTotal> want = test::bruteForceOptimum(model, rules, c.cut, earlier);
+      std::optional<test::ExactTotal> own = test::definitionCost(model, rules, sol.matching);
       EXPECT_TRUE(want && own) << "solution " << sol.index << " where none exists, or not a matching";
       if (want && own) {
-        EXPECT_TRUE(close(*own, *want)) << "solution " << sol.index << " costs " << *own << ", optimum " << *want;
+        EXPECT_TRUE(*own == *want) << "solution " << sol.index << " costs " << own->approx() << ", optimum "
+                                   << want->approx();
       }
       earlier.push_back(sol.matching.nodes);
       return !testing::Test::HasFailure();

@@ -32,13 +32,20 @@ TEST(Options, DefaultsAndTheLaunchersArguments) {
   EXPECT_EQ(all.cut, CutKind::UsedPairs);
   EXPECT_EQ(*all.file, "model.txt");
   EXPECT_EQ(*parse({"--", "-odd-name"}).file, "-odd-name");
+  EXPECT_FALSE(d.costCap);
+  EXPECT_DOUBLE_EQ(*parse({"-T", "1e9"}).costCap, 1e9);
+  EXPECT_DOUBLE_EQ(*parse({"-T-2.5"}).costCap, -2.5);
+  EXPECT_FALSE(d.json);
+  EXPECT_TRUE(parse({"--json", "-S", "2"}).json);
+  EXPECT_FALSE(parse({"--", "--json"}).json);
 }
 
 TEST(Options, RejectsBadCommandLines) {
   const std::vector<std::vector<const char *>> bad = {
       {"-C", "4"}, {"-C", "0"},  {"-S", "0"},  {"-S", "-1"},     {"-S", "2x"}, {"-V", "3"},
       {"-t", "-1"}, {"-t", "x"}, {"-t", "inf"}, {"-m", "other"}, {"-x"},       {"-S"},
-      {"a", "b"},  {"-dx"},      {"-C", ""},   {"-S", "99999999999"}};
+      {"a", "b"},  {"-dx"},      {"-C", ""},   {"-S", "99999999999"}, {"-T", "inf"}, {"-T", "nan"},
+      {"-T", "1e999"}, {"-T", ""}, {"-T", "3 "}, {"-T"}, {"--jsonx"}, {"-json"}};
   for (const auto &args : bad) {
     std::string shown;
     for (const char *a : args) shown += std::string(a) + " ";

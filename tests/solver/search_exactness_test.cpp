@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -17,22 +18,31 @@ struct Config {
   bool graphEdit;
   bool cheapDeletions;
   CutKind cut;
+  bool mixedMagnitudes = false;
 };
 
 std::string name(const testing::TestParamInfo<Config> &info) {
   const Config &c = info.param;
   return std::string(c.directed ? "Directed" : "Undirected") + (c.graphEdit ? "Ged" : "Subgraph") +
-         (c.cheapDeletions ? "Cheap" : "Expensive") + "Cut" + std::to_string(static_cast<int>(c.cut));
+         (c.mixedMagnitudes ? "Mixed" : c.cheapDeletions ? "Cheap" : "Expensive") + "Cut" +
+         std::to_string(static_cast<int>(c.cut));
 }
 
 bool close(double a, double b) { return std::fabs(a - b) <= 1e-6 + 1e-12 * std::fabs(b); }
+
+// The reported cost is the exact cost rounded once; allow a few units in
+// the last place for the reference's own rounding.
+bool sameFigure(double reported, double exact) {
+  return std::fabs(reported - exact) <= 4 * std::numeric_limits<double>::epsilon() * std::fabs(exact);
+}
 
 class Exactness : public testing::TestWithParam<Config> {};
 
 // Solution k must cost what the enumeration finds under the cuts of the
 // solver's own solutions 1..k-1 (ties may make solvers pick different
 // solutions, so the reference follows the solver's picks), and the run must
-// stop exactly when the enumeration finds nothing more.
+// stop exactly when the enumeration finds nothing more. Every third round
+// caps the cost near the optimum (below it, at it, or above).
 TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
   const Config c = GetParam();
   std::mt19937 rng(1234 + 17 * c.directed + 31 * c.graphEdit + 7 * c.cheapDeletions + static_cast<int>(c.cut));
@@ -40,6 +50,7 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
   // most pattern nodes must be deleted.
   test::RandomShape shape, crowded{5, 3, 6, 4, true, 0.1};
   shape.cheapDeletions = crowded.cheapDeletions = c.cheapDeletions;
+  shape.mixedMagnitudes = crowded.mixedMagnitudes = c.mixedMagnitudes;
   test::Rules rules{c.directed, c.graphEdit};
   for (int round = 0; round < 400; ++round) {
     CostModel model = test::randomModel(rng, round % 2 ? crowded : shape);
@@ -47,26 +58,34 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
     SearchParams params;
     params.count = 4;
     params.cut = c.cut;
+    if (round % 3 == 2) {
+      std::optional<test::ExactTotal> best = test::bruteForceOptimum(model, rules, c.cut, {});
+      static constexpr double kOffsets[] = {-1, 0, 0.5, 2, 6};
+      params.costCap = (best ? best->approx() : 0.0) + kOffsets[round % 5];
+    }
     std::vector<std::vector<int>> earlier;
     SolveResult result = solve(problem, params, [&](const Solution &sol) {
-      std::optional<double> want = test::bruteForceOptimum(model, rules, c.cut, earlier);
+      std::optional<test::ExactTotal> want = test::bruteForceOptimum(model, rules, c.cut, earlier, params.costCap);
       EXPECT_TRUE(want.has_value()) << "solver found solution " << sol.index << " where none exists";
       EXPECT_TRUE(sol.optimal);
-      std::optional<double> own = test::definitionCost(model, rules, sol.matching);
+      std::optional<test::ExactTotal> own = test::definitionCost(model, rules, sol.matching);
       EXPECT_TRUE(own.has_value()) << "solution " << sol.index << " is not a matching";
       if (want && own) {
-        EXPECT_TRUE(close(*own, *want)) << "solution " << sol.index << " costs " << *own << ", optimum " << *want;
-        EXPECT_TRUE(close(sol.cost, *own)) << "claimed " << sol.cost << ", actual " << *own;
+        // Exactly the optimum, whatever the sizes of the figures.
+        EXPECT_TRUE(*own == *want) << "solution " << sol.index << " costs " << own->approx() << ", optimum "
+                                   << want->approx() << " (difference " << own->approx() - want->approx() << ")";
+        EXPECT_TRUE(sameFigure(sol.cost, own->approx())) << "claimed " << sol.cost << ", actual " << own->approx();
       }
       earlier.push_back(sol.matching.nodes);
       return !testing::Test::HasFailure();
     });
     if (testing::Test::HasFailure()) {
-      ADD_FAILURE() << "round " << round << ", instance:\n" << test::modelText(model);
+      ADD_FAILURE() << "round " << round << (params.costCap ? ", capped" : "") << ", instance:\n"
+                    << test::modelText(model);
       return;
     }
     if (result.reason == StopReason::Exhausted) {
-      EXPECT_FALSE(test::bruteForceOptimum(model, rules, c.cut, earlier).has_value())
+      EXPECT_FALSE(test::bruteForceOptimum(model, rules, c.cut, earlier, params.costCap).has_value())
           << "solver stopped after " << result.found << " solutions, but another exists";
     } else {
       EXPECT_EQ(result.reason, StopReason::CountReached);
@@ -86,6 +105,9 @@ std::vector<Config> allConfigs() {
       for (bool cheap : {true, false})
         for (CutKind cut : {CutKind::SameNodeMap, CutKind::UsedPairs, CutKind::UsedTargets})
           out.push_back({directed, ged, cheap, cut});
+  for (bool ged : {false, true})
+    for (CutKind cut : {CutKind::SameNodeMap, CutKind::UsedPairs, CutKind::UsedTargets})
+      out.push_back({false, ged, true, cut, true});
   return out;
 }
 

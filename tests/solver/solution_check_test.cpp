@@ -39,23 +39,25 @@ INSTANTIATE_TEST_SUITE_P(
         BadSolution{"edge reversed in directed mode",
                     {{2, 0}, {0, -1}},
                     1e9 + 11,
-                    {MatchMode::Subgraph, true, CutKind::SameNodeMap},
+                    {MatchMode::Subgraph, true, CutKind::SameNodeMap, {}},
                     {},
                     "does not join"},
         BadSolution{"edge used twice", {{0, 2}, {0, 0}}, 1, {}, {}, "two pattern edges"},
         BadSolution{"out of range", {{0, 3}, {-1, -1}}, 0, {}, {}, "outside"},
         BadSolution{"repeated map", {{0, 2}, {0, -1}}, 1e9, {}, {{0, 2}}, "repeats"},
         BadSolution{"cut 2 pair", {{0, 1}, {-1, -1}}, 2e9 + 7.211103,
-                    {MatchMode::Subgraph, false, CutKind::UsedPairs}, {{0, 2}}, "as solution 1 did"},
+                    {MatchMode::Subgraph, false, CutKind::UsedPairs, {}}, {{0, 2}}, "as solution 1 did"},
         BadSolution{"cut 3 target", {{1, 2}, {1, -1}}, 1e9 + 2.736068,
-                    {MatchMode::Subgraph, false, CutKind::UsedTargets}, {{0, 2}}, "uses target node 2"}));
+                    {MatchMode::Subgraph, false, CutKind::UsedTargets, {}}, {{0, 2}}, "uses target node 2"},
+        BadSolution{"above the cost cap", {{0, 2}, {0, -1}}, 1e9,
+                    {MatchMode::Subgraph, false, CutKind::SameNodeMap, 1e9 - 10}, {}, "above the cost cap"}));
 
 TEST(SolutionCheck, AcceptsAndRecomputesInBothModes) {
   CostModel model = parseCostModel(test::kSmallModel);
   Matching m{{0, 2}, {0, -1}};
   EXPECT_DOUBLE_EQ(checkSolution(model, {}, {}, m, 1e9), 1e9);
   // Graph edit adds target node 1 and target edge 1.
-  CheckRules ged{MatchMode::GraphEdit, false, CutKind::SameNodeMap};
+  CheckRules ged{MatchMode::GraphEdit, false, CutKind::SameNodeMap, {}};
   EXPECT_DOUBLE_EQ(checkSolution(model, ged, {{1, 0}}, m, 3e9), 3e9);
 }
 
@@ -70,7 +72,7 @@ TEST(SolutionCheck, GraphEditToleratesTheRoundingOfTheRewrittenSum) {
   volatile double constant = 1e9;
   const double searched = constant + (7.324555 - constant);
   ASSERT_NE(searched, 7.324555);
-  CheckRules ged{MatchMode::GraphEdit, false, CutKind::SameNodeMap};
+  CheckRules ged{MatchMode::GraphEdit, false, CutKind::SameNodeMap, {}};
   EXPECT_EQ(checkSolution(model, ged, {}, Matching{{0}, {}}, searched), 7.324555);
   // A claim off by more than the tolerance at that scale (about 2) is still refused.
   EXPECT_THROW(checkSolution(model, ged, {}, Matching{{0}, {}}, 7.324555 + 5), CheckError);
