@@ -47,7 +47,7 @@ bool sumsAreExact(const Problem &p, double terms, double &granule) {
 }  // namespace
 
 Bounds::Bounds(const Problem &problem, const PartialMatching &state, TargetMarks &marks)
-    : problem_(problem), state_(state), marks_(marks) {
+    : problem_(problem), state_(state), marks_(marks), filter_(problem) {
   const Problem &p = problem;
   const int n1 = p.n1, n2 = p.n2;
   groupDeletion_.resize(p.groups.size());
@@ -67,13 +67,21 @@ Bounds::Bounds(const Problem &problem, const PartialMatching &state, TargetMarks
   // Static estimate of each placement with all neighbours unplaced and
   // every target node free (the state is still empty).
   placementEstimate_.assign(static_cast<std::size_t>(n1) * n2, kInf);
-  targetsByEstimate_.assign(n1, {});
-  for (int i = 0; i < n1; ++i) {
+  allowed_.assign(static_cast<std::size_t>(n1) * n2, 0);
+  for (int i = 0; i < n1; ++i)
     for (int j = 0; j < n2; ++j) {
       double added, key;
       evaluatePlacement(i, j, added, key);
       placementEstimate_[index(i, j)] = key;
-      if (key < kInf) targetsByEstimate_[i].push_back(j);
+      allowed_[index(i, j)] = key < kInf;
+    }
+  // Pairs that no matching of finite cost uses count as forbidden.
+  filter_.filter(allowed_);
+  targetsByEstimate_.assign(n1, {});
+  for (int i = 0; i < n1; ++i) {
+    for (int j = 0; j < n2; ++j) {
+      if (!allowed_[index(i, j)]) placementEstimate_[index(i, j)] = kInf;
+      if (placementEstimate_[index(i, j)] < kInf) targetsByEstimate_[i].push_back(j);
     }
     const double *row = placementEstimate_.data() + index(i, 0);
     std::stable_sort(targetsByEstimate_[i].begin(), targetsByEstimate_[i].end(),
@@ -140,10 +148,22 @@ double Bounds::limitAbove(double value) const {
   return std::nextafter(value + 2 * relativeError_ * std::fabs(value) + absoluteError_, HUGE_VAL);
 }
 
-double Bounds::rootBound() const {
+double Bounds::rootBound() {
   double root = 0;
   for (int i = 0; i < problem_.n1; ++i) root += cheapestOption_[i];
-  return root;
+  if (!std::isfinite(root) || state_.placedCount != 0) return root;
+  Frontier f;
+  const int n1 = problem_.n1;
+  f.first.assign(n1, 0);
+  f.last.assign(n1, 0);
+  f.cheapest.assign(n1, kInf);
+  f.farPlacement.assign(n1, kInf);
+  f.placement.assign(n1, kInf);
+  f.deletion.assign(n1, kInf);
+  if (assess(f) == kInf) return kInf;
+  double margin = 0;
+  const double lsap = assignmentBound(f, margin);
+  return lsap - margin > root ? lsap - margin : root;
 }
 
 double Bounds::loopCost(int i, int j) const {
@@ -280,7 +300,7 @@ double Bounds::assess(Frontier &f) {
           if (!marks_.markNew(y)) continue;
           if (!placeable(i, y)) continue;
           evaluatePlacement(i, y, added, key);
-          if (key < kInf) {
+          if (key < kInf && filter_.placementFits(i, y, state_, allowed_)) {
             f.options.push_back({y, added, key});
             best = std::min(best, key);
           }
@@ -302,7 +322,7 @@ double Bounds::assess(Frontier &f) {
 bool Bounds::placementsFit(const Frontier &f, double limit) {
   const Problem &p = problem_;
   const int freeTargetCount = p.n2 - state_.usedTargets;
-  if (p.n1 - state_.placedCount <= freeTargetCount) return true;
+  if (p.n1 - state_.placedCount <= freeTargetCount) return assignmentBoundBelow(f, limit);
   double total = state_.cost;
   // Both bounds below add deletion costs and then take back savings of
   // nearly the same size, so they round at the scale of the largest terms

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "cuts.h"
+#include "filtering.h"
 #include "partial_matching.h"
 #include "problem.h"
 
@@ -59,9 +61,18 @@ class Bounds {
   // many are deleted: a bound that the per-node minima miss. False when it
   // shows that nothing here comes below `limit`.
   bool placementsFit(const Frontier &f, double limit);
+  // The unplaced nodes charged by one assignment onto distinct targets
+  // (assignment_bound.cpp). False when that shows nothing comes below
+  // `limit`.
+  bool assignmentBoundBelow(const Frontier &f, double limit);
+  // That bound on the whole matching (the placed cost included), with the
+  // rounding it may carry; +inf when no assignment exists, NaN when it is
+  // not worked out (one node left, or too large a matrix).
+  double assignmentBound(const Frontier &f, double &roundingMargin);
 
-  // Sum over all pattern nodes of their cheapest option with nothing placed.
-  double rootBound() const;
+  // A bound on every matching, worked out with nothing placed: the sum of
+  // the nodes' cheapest options, or the assignment bound when higher.
+  double rootBound();
   // Smallest positive creation cost of a pattern element (0 when none).
   double creationStep() const { return creationStep_; }
   // Placement estimate with no neighbour placed and every target free.
@@ -73,6 +84,7 @@ class Bounds {
   // Half the deletion of i's edges to placed neighbours.
   double placedEdgeHalfDeletion(int i) const;
   const Cuts &cuts() const { return *cuts_; }
+  const PairFilter &filter() const { return filter_; }
 
   // Rounding. A sum the search forms from amounts whose magnitudes add up to
   // `magnitude` is off from its exact value by at most sumError(magnitude)
@@ -102,6 +114,8 @@ class Bounds {
   std::vector<double> groupDeletion_;     // all edges of a group deleted
   std::vector<double> nodeDeletion_;      // node deletion with its loops
   std::vector<double> halfEdgeDeletion_;  // half of all its other edges deleted
+  PairFilter filter_;
+  std::vector<char> allowed_;  // pairs the filter leaves, n1 x n2
   std::vector<double> placementEstimate_;
   std::vector<std::vector<int>> targetsByEstimate_;
   std::vector<double> edgeCheapest_;  // cheapest cost of each pattern edge anywhere
@@ -122,6 +136,26 @@ class Bounds {
   std::vector<double> gaps_;        // of placementsFit
   std::vector<int> freeTargets_, unplacedNodes_, rowToColumn_;
   std::vector<double> saving_;
+  // Scratch of assignmentBoundBelow.
+  std::vector<std::pair<int, double>> listed_;
+  std::vector<int> listFirst_, columnTargets_, columnOf_;
+  std::vector<double> privateCost_;
+  std::vector<double> rowPotential_, columnPotential_, minReduced_;
+  std::vector<int> columnHolder_, via_;
+  std::vector<char> visited_, rowHasColumn_;
+  // The assignment of each search depth, which its children start from.
+  struct WarmStart {
+    bool valid = false;
+    std::vector<int> image;             // the partial matching it was made for
+    std::vector<int> columnTarget;      // shared columns: target node,
+    std::vector<double> columnPotential;  // potential,
+    std::vector<int> columnHolder;      // pattern node assigned or -1
+    std::vector<double> privatePotential;  // per pattern node
+    std::vector<char> privateHeld;      // per pattern node
+    std::vector<int> assigned;          // per pattern node: target, or private / none
+  };
+  std::vector<WarmStart> warm_;
+  bool augmentRow(int row, int cols);
 };
 
 }  // namespace kestrel

@@ -19,6 +19,7 @@ int BranchOrdering::pick(const Frontier &f, double base, double limit) const {
         if (bounds_.mayBeBelow(f.options[q].key, thr)) ++count;
       if (bounds_.mayBeBelow(f.farPlacement[i], thr)) count += std::max(1, p.n2 - state_.placedCount);  // an estimate, never 0
       if (count == 0) return -1;
+      if (count > 1 && bounds_.filter().hanging(i)) count += p.n2;  // cycles first
       if (pick < 0 || count < bestCount ||
           (count == bestCount &&
            (state_.placedNeighbours[i] > state_.placedNeighbours[pick] ||

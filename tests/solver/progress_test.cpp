@@ -14,10 +14,12 @@ namespace kestrel {
 namespace {
 
 // A dense pattern against a sparse target with creation costs of 1e9: the
-// optimum needs deletions, and the search first looks below limits under it.
+// optimum needs deletions, and the search first looks below limits under it
+// (large enough that the assignment bound at the root does not already
+// reach the optimum).
 TEST(Progress, BestCostIsAFoundMatchingsCostNotTheSearchLimit) {
   std::mt19937 rng(165);
-  CostModel m = test::randomModel(rng, {9, 12, 16, 14, false, 0.0});
+  CostModel m = test::randomModel(rng, {11, 12, 22, 14, false, 0.0});
   Problem p = buildProblem(m, MatchMode::Subgraph, false);
   SearchParams params;
   params.progressInterval = Clock::duration::zero();

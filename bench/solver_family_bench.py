@@ -1,0 +1,224 @@
+#!/usr/bin/env python3
+"""kestrel on the hard instance families of solver_families.py.
+
+Usage: solver_family_bench.py [KESTREL [KESTREL2]] [--quick] [--family F ...]
+                              [--limit S] [--jobs N] [--mip] [--cache DIR]
+
+For every row (a family at one size and one set of options) prints the
+number of instances, the median and largest wall time of the whole process,
+the median and largest search-node count (summed over the solutions, as
+kestrel -V 1 reports them; "-" where the run printed none) and the runs the
+time limit (-t) stopped. With two programs, each row shows both (before /
+after) and the optimal costs they prove are compared: a difference is
+reported as MISMATCH. With --mip, the rows marked small are also handed to
+CBC as the textbook integer program (solver_mip.py), its time shown beside,
+and its proven optimum compared with kestrel's.
+--quick runs fewer seeds, drops the largest sizes and caps runs at 5 s, so
+that the whole bench takes a few minutes.
+"""
+import argparse
+import concurrent.futures
+import hashlib
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import solver_families  # noqa: E402
+import solver_mip  # noqa: E402
+
+# (family, label, generator arguments, kestrel arguments, seeds, in quick mode, MIP-sized)
+# quick: True keeps the row in --quick (with fewer seeds), False drops it.
+S50 = [("-S 50 -C %d" % c, ["-S", "50", "-C", str(c)]) for c in (1, 2, 3)]
+
+
+def planted(p, t, copies=5):
+    return ["--pattern", str(p), "--target", str(t), "--copies", str(copies)]
+
+
+def rows():
+    r = []
+    add = lambda *row: r.append(row)
+    # planted symbols: 5-30 pattern nodes in 50-20,000 target nodes
+    for p, t, quick in [(5, 50, True), (8, 60, True), (15, 250, True), (5, 1000, True), (15, 1000, True),
+                        (30, 1000, True), (15, 5000, False), (30, 5000, True), (10, 20000, False),
+                        (30, 20000, False)]:
+        add("planted", "%2d in %5d" % (p, t), planted(p, t), [], 3, quick, p <= 8 and t <= 60)
+    for name, args in S50:
+        add("planted", "15 in   250 " + name, planted(15, 250), args, 3, name.endswith("3"), False)
+    # deletion-heavy: creation costs comparable to the distances
+    for p, pe, t, te, quick in [(6, 8, 30, 60, True), (8, 11, 30, 60, True), (10, 14, 40, 80, True),
+                                (12, 16, 60, 120, False)]:
+        add("deletion", "%2d/%2d vs %3d/%3d" % (p, pe, t, te),
+            ["--pattern", str(p), "--pattern-edges", str(pe), "--target", str(t), "--target-edges", str(te)],
+            [], 5, quick, p <= 6)
+    for name, args in S50:
+        add("deletion", " 6/ 8 vs  30/ 60 " + name,
+            ["--pattern", "6", "--pattern-edges", "8", "--target", "30", "--target-edges", "60"], args, 3,
+            name.endswith("1"), False)
+    # no planted match: random costs, 8-14 pattern nodes in 60-200 target nodes, 1e9 deletions
+    for p, pe, t, te, quick in [(8, 10, 60, 75, True), (10, 13, 100, 125, True), (12, 15, 150, 190, True),
+                                (14, 18, 200, 250, False)]:
+        add("nomatch", "%2d/%2d vs %3d/%3d" % (p, pe, t, te),
+            ["--pattern", str(p), "--pattern-edges", str(pe), "--target", str(t), "--target-edges", str(te)],
+            [], 5, quick, p <= 8)
+    # real symbols in drawings, small creation costs
+    grec = lambda t: ["--target", str(t), "--node-scalar", "1", "--edge-scalar", "0.5", "--lost", "2"]
+    for t, quick in [(50, True), (200, True), (800, True), (3000, False)]:
+        add("grec", "drawing %4d" % t, grec(t), [], 5, quick, t <= 50)
+    for name, args in S50:
+        add("grec", "drawing  200 " + name, grec(200), args, 3, name.endswith("3"), False)
+    add("grec", "drawing  800 -C 3 -S 5", grec(800), ["-C", "3", "-S", "5"], 5, True, False)
+    # graph-edit pairs of molecule-like graphs
+    for lo, hi, edits, quick in [(15, 20, 4, True), (21, 30, 4, True), (21, 30, 8, True), (31, 40, 6, False)]:
+        for n in sorted({lo, (lo + hi) // 2, hi}):
+            add("chem", "%2d atoms, %d edits" % (n, edits),
+                ["--pattern", str(n), "--edits", str(edits)], ["-m", "ged"], 3, quick, n <= 15)
+    for name, args in S50:
+        add("chem", "20 atoms, 4 edits " + name, ["--pattern", "20", "--edits", "4"], ["-m", "ged"] + args, 3,
+            name.endswith("2"), False)
+    # subgraph isomorphism: distances 0, deletions forbidden
+    for shape, deg in [("random", 3.0), ("geometric", 6.0), ("grid", 0)]:
+        for p, t, extra, quick in [(10, 100, 2, True), (20, 1000, 3, True), (30, 2000, 4, False),
+                                   (40, 1000, 4, True), (40, 2000, 4, False), (40, 5000, 4, False)]:
+            for miss in (False, True):
+                gen = ["--shape", shape, "--degree", str(deg), "--pattern", str(p), "--target", str(t),
+                       "--extra", str(extra)] + (["--miss"] if miss else [])
+                add("si", "%-9s %2d in %4d%s" % (shape, p, t, " miss" if miss else ""), gen, [], 4, quick,
+                    p <= 10 and t <= 100)
+    return r
+
+
+def parse_run(stderr):
+    """(search nodes or None, timed out, proven costs) from -V 1 output."""
+    nodes, costs = None, []
+    for m in re.finditer(r"solution \d+: cost (\S+), (optimal|not proven[^,]*), [0-9.]+ s, (\d+) search nodes",
+                         stderr):
+        nodes = (nodes or 0) + int(m.group(3))
+        if m.group(2) == "optimal":
+            costs.append(float(m.group(1)))
+    return nodes, "time limit reached" in stderr, costs
+
+
+def run_kestrel(kestrel, args, model, limit):
+    t0 = time.perf_counter()
+    r = subprocess.run([kestrel, "-V", "1", "-t", str(limit)] + args + [model], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.PIPE, text=True)
+    elapsed = time.perf_counter() - t0
+    if r.returncode != 0:
+        raise RuntimeError("%s %s %s: status %d: %s" % (kestrel, " ".join(args), model, r.returncode, r.stderr))
+    nodes, timeout, costs = parse_run(r.stderr)
+    return elapsed, nodes, timeout, costs
+
+
+def instance(cache, family, gen, seed):
+    key = hashlib.sha1(repr((family, gen, seed)).encode()).hexdigest()[:16]
+    d = os.path.join(cache, "%s-%s" % (family, key))
+    path = os.path.join(d, "model.txt")
+    if not os.path.exists(path):
+        tmp = d + ".part"
+        solver_families.generate([family, tmp, "--seed", str(seed)] + gen)
+        os.replace(tmp, d)
+    return path
+
+
+def fmt_time(samples, limit):
+    if not samples:
+        return "-"
+    return "%.3f" % statistics.median(samples)
+
+
+def fmt_nodes(vals):
+    vals = [v for v in vals if v is not None]
+    if not vals:
+        return "-", "-"
+    return "%d" % statistics.median(vals), "%d" % max(vals)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("kestrel", nargs="*", help="one program, or two to compare (before, after)")
+    ap.add_argument("--quick", action="store_true")
+    ap.add_argument("--family", action="append", choices=sorted(solver_families.FAMILIES))
+    ap.add_argument("--match", help="only rows whose label contains this text")
+    ap.add_argument("--limit", type=float, help="seconds per run (kestrel -t); 10, or 5 with --quick")
+    ap.add_argument("--jobs", type=int, default=1, help="instances run side by side (times are noisier)")
+    ap.add_argument("--mip", action="store_true", help="also CBC on the small rows")
+    ap.add_argument("--cache", help="keep generated instances here (default: a temporary folder)")
+    a = ap.parse_args()
+    progs = a.kestrel or [os.path.join(HERE, "..", "build", "release", "bin", "kestrel")]
+    if len(progs) > 2:
+        ap.error("at most two programs")
+    limit = a.limit or (5.0 if a.quick else 10.0)
+    tmp = None
+    cache = a.cache
+    if not cache:
+        tmp = tempfile.TemporaryDirectory()
+        cache = tmp.name
+    os.makedirs(cache, exist_ok=True)
+    print("wall time of the whole process in seconds (median, max); search nodes summed over the solutions;")
+    print("t/o: runs stopped by the time limit of %g s%s" % (limit, "; before | after" if len(progs) == 2 else ""))
+    pool = concurrent.futures.ThreadPoolExecutor(max(1, a.jobs))
+    current = None
+    mismatches = 0
+    for family, label, gen, kargs, seeds, quick, small in rows():
+        if a.family and family not in a.family:
+            continue
+        if a.match and a.match not in label:
+            continue
+        if a.quick and not quick:
+            continue
+        n = max(1, seeds // 2) if a.quick else seeds
+        if family != current:
+            current = family
+            head = "%-8s %-30s %3s" % (family, "", "n")
+            for q in range(len(progs)):
+                head += " |%8s %8s %9s %9s %3s" % ("median", "max", "nodes", "max nodes", "t/o")
+            if a.mip:
+                head += " |%8s %8s %3s" % ("CBC med", "CBC max", "t/o")
+            print("\n" + head, flush=True)
+        models = [instance(cache, family, gen, seed) for seed in range(1, n + 1)]
+        results = [list(pool.map(lambda m: run_kestrel(prog, kargs, m, limit), models)) for prog in progs]
+        line = "%-8s %-30s %3d" % ("", label, n)
+        for res in results:
+            times = [x[0] for x in res]
+            med, mx = fmt_nodes([x[1] for x in res])
+            line += " |%8.3f %8.3f %9s %9s %3d" % (statistics.median(times), max(times), med, mx,
+                                                   sum(1 for x in res if x[2]))
+        if len(progs) == 2:
+            for q, (x, y) in enumerate(zip(*results)):
+                if not x[2] and not y[2] and not close(x[3], y[3]):
+                    mismatches += 1
+                    line += "  MISMATCH seed %d: %s vs %s" % (q + 1, x[3], y[3])
+        if a.mip and small:
+            ged = "ged" in kargs
+            mip = list(pool.map(lambda m: solver_mip.solve(m, ged, limit), models))
+            times = [x[2] for x in mip]
+            line += " |%8.3f %8.3f %3d" % (statistics.median(times), max(times),
+                                           sum(1 for x in mip if x[1] in ("timeout", "feasible", "unknown")))
+            for q, (x, k) in enumerate(zip(mip, results[-1])):
+                proven = k[3][:1]
+                if x[1] == "optimal" and not k[2] and proven and not close([x[0]], proven):
+                    mismatches += 1
+                    line += "  CBC MISMATCH seed %d: %s vs %s" % (q + 1, x[0], proven)
+        print(line, flush=True)
+    pool.shutdown()
+    if tmp:
+        tmp.cleanup()
+    if mismatches:
+        print("\n%d cost mismatches" % mismatches)
+        return 1
+    return 0
+
+
+def close(a, b):
+    return len(a) == len(b) and all(abs(x - y) <= 1e-6 * max(1.0, abs(x), abs(y)) for x, y in zip(a, b))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

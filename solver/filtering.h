@@ -1,0 +1,88 @@
+// Pairs (pattern node, target node) that no matching of finite cost can
+// use. Only pattern edges that may not be deleted (+inf creation cost) give
+// such reasoning: when i goes to j, each neighbour a that i shares such an
+// edge with must be placed too (deleting a would delete the edge), onto a
+// target neighbour of j joined to it by enough target edges, and distinct
+// neighbours onto distinct targets. Nothing here looks at finite costs, so
+// the pairs it removes are impossible under any cost limit.
+#pragma once
+
+#include <vector>
+
+#include "partial_matching.h"
+#include "problem.h"
+
+namespace kestrel {
+
+class PairFilter {
+ public:
+  explicit PairFilter(const Problem &problem);
+
+  // Whether some pattern node has an edge that may not be deleted: without
+  // one the filter removes nothing.
+  bool active() const { return active_; }
+
+  // `allowed` holds n1 x n2 flags, row-major; clears every pair that the
+  // rule above rules out, repeated until nothing changes, since each removal
+  // can rule out pairs of the neighbours.
+  void filter(std::vector<char> &allowed);
+
+  // During the search: whether placing i onto free target j can still be
+  // part of a matching of finite cost: the unplaced neighbours it forces can
+  // go to distinct free target neighbours of j among their allowed pairs,
+  // and j lies close enough to the images of the placed nodes that i is
+  // joined to by short paths of undeletable edges (such a path maps onto a
+  // walk of the same length, so the images are at most that far apart).
+  bool placementFits(int i, int j, const PartialMatching &state, const std::vector<char> &allowed);
+
+  // Whether pattern node i hangs in a tree off the cycles of undeletable
+  // edges (peeling nodes with one such neighbour left reaches it). Such
+  // nodes rarely decide whether a matching exists, so the search places the
+  // nodes on and between cycles first and fails there early.
+  bool hanging(int i) const { return active_ && hanging_[i]; }
+
+ private:
+  // A neighbour that i shares undeletable edges with, and how many of them
+  // leave i (out) and enter i (in); undirected, all count as out.
+  struct Need {
+    int neighbour;
+    int out;
+    int in;
+  };
+
+  // A pattern node at distance 2..kReach from another along undeletable
+  // edges.
+  struct Near {
+    int node;
+    int distance;
+  };
+  static constexpr int kReach = 6;
+
+  bool carries(int j, int y, const Need &need) const;
+  bool closeEnough(int i, int j, const PartialMatching &state);
+  void measureFrom(int b, int x);
+  bool assign(int i, int j, const std::vector<char> &allowed, const PartialMatching *state);
+  bool augment(int r);
+
+  const Problem &problem_;
+  bool active_ = false;
+  std::vector<std::vector<Need>> needs_;  // per pattern node
+  std::vector<std::vector<Near>> near_;   // per pattern node
+  std::vector<char> hanging_;             // per pattern node
+
+  // Target distances (up to kReach, else kFar) from the image of each
+  // placed pattern node, measured when first needed: row b holds the
+  // distances from ballCentre_[b], and ball_[b] the nodes it has set.
+  static constexpr unsigned char kFar = 255;
+  std::vector<unsigned char> distance_;  // n1 x n2
+  std::vector<int> ballCentre_;
+  std::vector<std::vector<int>> ball_;
+  std::vector<int> bfsQueue_;
+
+  // Scratch of assign: the candidate targets of each need (indices into j's
+  // neighbour list), and the matching built over them.
+  std::vector<int> first_, candidates_, needOfTarget_, seen_;
+  int seenRound_ = 0;
+};
+
+}  // namespace kestrel
