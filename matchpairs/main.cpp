@@ -84,6 +84,7 @@ int run(int argc, char **argv) {
     std::fprintf(stderr, "matchpairs: %s\n", e.what());
     return kExitInput;
   }
+  if (opt.mapsBeside) pairs.useMapsBeside();
   const PairRange range = shardRange(pairs.size(), opt.shard);
   const std::string settings = settingsText(opt);
 
