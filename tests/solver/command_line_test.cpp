@@ -54,12 +54,15 @@ class CommandLine : public testing::Test {
   std::string dir_;
 };
 
+// The two cheapest solutions of the small model.
+constexpr const char *kTwoBestOfSmallModel =
+    "solution 1\nstatus optimal\ncost 1000000000.000000\nnodes 0 2\nedges 0 -\n"
+    "solution 2\nstatus optimal\ncost 1000000002.736068\nnodes 1 2\nedges 1 -\n";
+
 TEST_F(CommandLine, PrintsSolutionBlocks) {
   Outcome r = run("-V 2 -C 1 -S 2", kestrel::test::kSmallModel);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "solution 1\nstatus optimal\ncost 1000000000.000000\nnodes 0 2\nedges 0 -\n"
-            "solution 2\nstatus optimal\ncost 1000000002.736068\nnodes 1 2\nedges 1 -\n");
+  EXPECT_EQ(r.out, kTwoBestOfSmallModel);
 }
 
 // Graph edit mode on the converter's usual output (creation costs 1e9): the
@@ -124,9 +127,7 @@ TEST_F(CommandLine, GraphEditIsExactWhateverTheCreationCosts) {
 TEST_F(CommandLine, CostCapStopsAtTheFirstMatchingAboveIt) {
   Outcome r = run("-S 5 -T 1000000003", kestrel::test::kSmallModel);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "solution 1\nstatus optimal\ncost 1000000000.000000\nnodes 0 2\nedges 0 -\n"
-            "solution 2\nstatus optimal\ncost 1000000002.736068\nnodes 1 2\nedges 1 -\n");
+  EXPECT_EQ(r.out, kTwoBestOfSmallModel);
   EXPECT_NE(r.err.find("no further matching costs at most 1000000003.000000 after 2 solutions"), std::string::npos)
       << r.err;
   Outcome none = run("-T 999999999.5", kestrel::test::kSmallModel);
