@@ -19,6 +19,9 @@ std::string gluedKeyword(std::string_view text) {
 }
 
 std::string hint(TokenKind found, std::string_view text, const std::vector<TokenKind> &expected) {
+  if (found == TokenKind::Directed && expects(expected, TokenKind::Name))
+    return quoted(text) + " is the directed flag, so a feature named 'directed' cannot take the value " +
+           std::string(text.substr(text.size() - 1)) + " written this way: rename the feature";
   if (isKeyword(found) && expects(expected, TokenKind::Name))
     return quoted(text) + " is a keyword and cannot be a feature name";
   if (found == TokenKind::Name && !gluedKeyword(text).empty())

@@ -15,6 +15,8 @@ const char *batchUsageText() {
          "  --pairs FILE     one pair per line: PATTERN TARGET [PATTERN_MAP TARGET_MAP]\n"
          "  --patterns FILE  one pattern graph per line (GRAPH [MAP]); with --targets,\n"
          "  --targets FILE   every pattern is matched in every target graph\n"
+         "  --maps           graphs without a map take the importer's map beside them\n"
+         "                   (X.map.json for X.gml); results then name original identifiers\n"
          "  -w FILE          distance weights file\n"
          "  -c FILE          creation weights file\n"
          "  -o FILE          results (default standard output); a run started again with\n"
@@ -46,6 +48,7 @@ std::string settingsText(const BatchOptions &o) {
     std::snprintf(buf, sizeof buf, " -T %.17g", *o.search.costCap);
     s += buf;
   }
+  if (o.mapsBeside) s += " --maps";
   if (!o.distanceWeights.empty()) s += " -w " + o.distanceWeights;
   if (!o.creationWeights.empty()) s += " -c " + o.creationWeights;
   return s;
@@ -104,6 +107,8 @@ BatchOptions parseBatchOptions(int argc, const char *const *argv) {
       } catch (const std::invalid_argument &e) {
         throw BatchUsageError(e.what());
       }
+    } else if (arg == "--maps") {
+      o.mapsBeside = true;
     } else if (arg == "-q") {
       o.quiet = true;
     } else {

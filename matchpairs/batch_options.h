@@ -20,6 +20,7 @@ struct BatchOptions {
   SearchSettings search;
   int threads = 0;                             // -j N; 0: every core
   Shard shard;
+  bool mapsBeside = false;                     // --maps: the map file beside each graph
   bool quiet = false;                          // -q: no progress
   bool help = false;
 };

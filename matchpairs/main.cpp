@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kExitInput = 1;     // pair list or earlier output unusable
 constexpr int kExitUsage = 2;
-constexpr int kExitOutput = 3;    // results cannot be written
+constexpr int kExitOutput = 3;    // results cannot be written, or the run failed otherwise
 constexpr int kExitMemory = 4;
 
 class OutputError : public std::runtime_error {
@@ -84,6 +84,7 @@ int run(int argc, char **argv) {
     std::fprintf(stderr, "matchpairs: %s\n", e.what());
     return kExitInput;
   }
+  if (opt.mapsBeside) pairs.useMapsBeside();
   const PairRange range = shardRange(pairs.size(), opt.shard);
   const std::string settings = settingsText(opt);
 
@@ -166,5 +167,9 @@ int main(int argc, char **argv) {
   } catch (const std::bad_alloc &) {
     std::fprintf(stderr, "matchpairs: out of memory\n");
     return kExitMemory;
+  } catch (const std::exception &e) {
+    // Threads that cannot be started, and the like.
+    std::fprintf(stderr, "matchpairs: %s\n", e.what());
+    return kExitOutput;
   }
 }

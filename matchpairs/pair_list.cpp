@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace matchpairs {
@@ -102,6 +103,28 @@ std::size_t PairTable::size() const { return crossed_ ? patterns_.size() * targe
 PairSpec PairTable::at(std::size_t index) const {
   if (!crossed_) return listed_[index];
   return PairSpec{patterns_[index % patterns_.size()], targets_[index / patterns_.size()]};
+}
+
+namespace {
+
+void takeMapBeside(GraphFile &graph) {
+  if (!graph.map.empty()) return;
+  std::string map = graph.path;
+  if (map.size() > 4 && map.compare(map.size() - 4, 4, ".gml") == 0) map.resize(map.size() - 4);
+  map += ".map.json";
+  struct stat info;
+  if (::stat(map.c_str(), &info) == 0 && S_ISREG(info.st_mode)) graph.map = std::move(map);
+}
+
+}  // namespace
+
+void PairTable::useMapsBeside() {
+  for (PairSpec &p : listed_) {
+    takeMapBeside(p.pattern);
+    takeMapBeside(p.target);
+  }
+  for (GraphFile &g : patterns_) takeMapBeside(g);
+  for (GraphFile &g : targets_) takeMapBeside(g);
 }
 
 std::string readTextFile(const std::string &path) {

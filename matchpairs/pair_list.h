@@ -55,6 +55,11 @@ class PairTable {
   std::size_t size() const;
   PairSpec at(std::size_t index) const;
 
+  // Every graph without a map takes the map file beside it, when there is
+  // one, named as the importer names them: X.map.json for X.gml (for other
+  // names, the whole name followed by .map.json).
+  void useMapsBeside();
+
  private:
   std::vector<PairSpec> listed_;
   std::vector<GraphFile> patterns_, targets_;

@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include "label_places.h"
 #include "palette.h"
 #include "svg_elements.h"
 
@@ -220,6 +221,8 @@ class Writer {
     y = writeLegend(svg, y);
 
     target_ = {boundsOf(d_.placement.target), scale, kMargin + kTargetPad, y + kTargetPad};
+    for (Point p : d_.placement.target) targetPixels_.push_back(target_.at(p));
+    matchedLabelPlaces_ = labelPlaces(d_.target, targetPixels_, kMatchedRadius + 2, 10);
     writeTarget(svg);
     std::vector<Image> images = imagesOf(d_, target_);
     // Worst first, so that the best solution ends on top.
@@ -247,6 +250,17 @@ class Writer {
 
  private:
   const char *colour(std::size_t k) const { return solutionColour(d_.firstColour + k); }
+
+  // A node label at its place; the canvas grows to hold it.
+  pugi::xml_node addLabel(pugi::xml_node parent, const LabelPlace &place, const std::string &text, double size,
+                          const TextStyle &style) {
+    pugi::xml_node label = addText(parent, "label", place.x, place.y, text, style);
+    std::string_view anchor = place.anchor;
+    double w = textWidth(text, size);
+    if (anchor != "start") label.append_attribute("text-anchor") = place.anchor;
+    width_ = std::max(width_, anchor == "start" ? place.x + w : anchor == "middle" ? place.x + w / 2 : place.x);
+    return label;
+  }
 
   double writeLegend(pugi::xml_node svg, double y) {
     pugi::xml_node legend = addGroup(svg, "legend");
@@ -288,11 +302,12 @@ class Writer {
       for (int t : s->nodes)
         if (t >= 0) matched[static_cast<std::size_t>(t)] = true;
     pugi::xml_node labels = addGroup(group, "labels");
-    setTextStyle(labels, {8, kLabelColour});
+    const TextStyle style{8, kLabelColour};
+    setTextStyle(labels, style);
+    std::vector<LabelPlace> places = labelPlaces(d_.target, targetPixels_, kNodeRadius + 1.5, style.size);
     for (std::size_t i = 0; i < d_.target.nodeCount; ++i) {
       if (matched[i]) continue;  // the solution drawn on top labels it
-      Point p = target_.at(at[i]);
-      pugi::xml_node label = addText(labels, "label", p.x + 3.5, p.y - 3.5, d_.targetLabels[i], kGroupStyle);
+      pugi::xml_node label = addLabel(labels, places[i], d_.targetLabels[i], style.size, kGroupStyle);
       setInteger(label, "data-node", static_cast<long long>(i));
     }
   }
@@ -333,9 +348,7 @@ class Writer {
       setInteger(node, "data-pattern-node", static_cast<long long>(e.pattern));
     }
     for (std::size_t t : image.labelledNodes) {
-      Point p = target_.at(at[t]);
-      pugi::xml_node label =
-          addText(group, "label", p.x + 5, p.y - 5, d_.targetLabels[t], {10, c, true});
+      pugi::xml_node label = addLabel(group, matchedLabelPlaces_[t], d_.targetLabels[t], 10, {10, c, true});
       setInteger(label, "data-node", static_cast<long long>(t));
     }
     if (!image.outline.empty())
@@ -379,14 +392,15 @@ class Writer {
       }
       setInteger(node, "data-pattern-node", static_cast<long long>(i));
     }
+    std::vector<Point> pixels;
+    for (Point p : at) pixels.push_back(frame.at(p));
+    std::vector<LabelPlace> places = labelPlaces(d_.pattern, pixels, kMatchedRadius + 2, 9);
     for (std::size_t i = 0; i < d_.pattern.nodeCount; ++i) {
-      Point p = frame.at(at[i]);
       bool deleted = s.nodes[i] < 0;
       std::string text = d_.patternLabels[i] + (deleted ? " deleted"
                                                         : " \u2192 " + d_.targetLabels[static_cast<std::size_t>(s.nodes[i])]);
-      pugi::xml_node label = addText(group, "label", p.x + 5, p.y - 5, text, {9, deleted ? kLabelColour : kTextColour});
+      pugi::xml_node label = addLabel(group, places[i], text, 9, {9, deleted ? kLabelColour : kTextColour});
       setInteger(label, "data-pattern-node", static_cast<long long>(i));
-      width_ = std::max(width_, p.x + 5 + textWidth(text, 9));
     }
     double bottom = frame.top + frame.height() + kPatternPad;
     height_ = std::max(height_, bottom);
@@ -397,6 +411,8 @@ class Writer {
   const Drawing &d_;
   pugi::xml_document document_;
   Frame target_;
+  std::vector<Point> targetPixels_;             // each target node's place in the picture
+  std::vector<LabelPlace> matchedLabelPlaces_;  // where a solution labels a target node
   double width_ = 0, height_ = 0;
 };
 

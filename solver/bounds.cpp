@@ -346,8 +346,9 @@ bool Bounds::placementsFit(const Frontier &f, double limit) {
       }
     }
   }
+  // (None where every sum is exact.)
   const double terms = p.n1 + 2.0;
-  const double roundingAllowance = terms * terms * DBL_EPSILON * magnitude;
+  const double roundingAllowance = relativeError_ == 0 ? 0.0 : terms * terms * DBL_EPSILON * magnitude;
   if (mustPlace > freeTargetCount) return false;
   std::size_t room = static_cast<std::size_t>(freeTargetCount - mustPlace);
   if (gaps_.size() > room) {

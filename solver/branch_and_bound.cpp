@@ -9,6 +9,8 @@ namespace {
 constexpr double kInf = HUGE_VAL;
 // Searches below widening limits before the unlimited one (see searchInBands).
 constexpr int kBands = 16;
+// How many matchings a search remembers for the incumbents of later runs.
+constexpr std::size_t kEarlierKept = 256;
 
 }  // namespace
 
@@ -35,27 +37,30 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
       assignedGroups_.push_back(static_cast<int>(gi));
 }
 
-BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index) {
+BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int keep) {
+  keep_ = keep;
+  kept_.clear();
   cuts_ = &cuts;
   solutionIndex_ = index;
   searchNodes_ = 0;
-  found_ = false;
-  bestCost_ = bandLimit_ = incumbentUpper_ = kInf;
+  bandLimit_ = kInf;
   incumbentLimit_ = limit_ = capLimit_;
   stopped_ = false;
   bounds_.startRound(cuts);
+  seedFromEarlierRuns();
   lastProgress_ = Clock::now();
   if (expired()) return Outcome::TimedOutEmpty;
   // A first dive gives an incumbent; the full search then starts with a
   // finite bound, which also guides the choice of the first node.
+  // (Not needed when an earlier run left one.)
   diving_ = true;
   diveFound_ = false;
-  descend(0);
+  if (kept_.empty()) descend(0);
   diving_ = false;
   diveFound_ = false;
   if (!stopped_) searchInBands();
-  if (stopped_) return found_ ? Outcome::Feasible : Outcome::TimedOutEmpty;
-  return found_ ? Outcome::Optimal : Outcome::None;
+  if (stopped_) return kept_.empty() ? Outcome::TimedOutEmpty : Outcome::Feasible;
+  return kept_.empty() ? Outcome::None : Outcome::Optimal;
 }
 
 // The full search. When the incumbent lies far above the root bound (with
@@ -79,7 +84,7 @@ void BranchAndBound::searchInBands() {
       bandLimit_ = kInf;
       limit_ = incumbentLimit_;
       // Everything left out costs at least the band's limit.
-      if (incumbentUpper_ < bandLimit) return;
+      if (full() && kept_.back().upper < bandLimit) return;
     }
     if (stopped_) return;
   }
@@ -96,10 +101,24 @@ void BranchAndBound::tick() {
     Progress progress;
     progress.solution = solutionIndex_;
     progress.searchNodes = searchNodes_;
-    progress.bestCost = bestCost_;
+    progress.bestCost = kept_.empty() ? kInf : kept_.front().cost;
     progress.searchLimit = std::isinf(limit_) ? kInf : std::ldexp(limit_, problem_.costScale) + problem_.costOffset;
     params_.onProgress(progress);
   }
+}
+
+void BranchAndBound::seedFromEarlierRuns() {
+  const Kept *seed = nullptr;
+  for (const Kept &k : earlierKept_) {
+    if (cuts_->repeats(k.matching.nodes)) continue;
+    bool allowed = true;
+    for (int i = 0; i < problem_.n1 && allowed; ++i)
+      allowed = k.matching.nodes[i] < 0 || cuts_->allows(i, k.matching.nodes[i]);
+    if (allowed && (seed == nullptr || exact_.compare(k.matching, seed->matching) < 0)) seed = &k;
+  }
+  if (seed == nullptr) return;
+  kept_.push_back(*seed);
+  if (full()) incumbentLimit_ = limit_ = std::min(capLimit_, seed->upper);
 }
 
 void BranchAndBound::reachLeaf() {
@@ -119,17 +138,22 @@ void BranchAndBound::reachLeaf() {
     chooseGroupEdgesExactly(problem_, g, x, y, groupChoice_);
     for (std::size_t r = 0; r < g.edges.size(); ++r) candidate_.edges[g.edges[r]] = groupChoice_[r];
   }
-  if (found_ ? exact_.compare(candidate_, best_) >= 0
-             : params_.costCap && exact_.compareWith(candidate_, *params_.costCap) > 0)
-    return;
+  if (full() && exact_.compare(candidate_, kept_.back().matching) >= 0) return;
+  if (!full() && params_.costCap && exact_.compareWith(candidate_, *params_.costCap) > 0) return;
+  // The dive and the bands may come back to a node map already kept.
+  for (const Kept &k : kept_)
+    if (k.matching.nodes == candidate_.nodes) return;
   const double cost = exact_.cost(candidate_);
   if (!std::isfinite(cost)) return;  // beyond the range of costs that can be reported
-  best_ = candidate_;
-  bestCost_ = cost;
-  found_ = true;
-  incumbentUpper_ = state_.cost + error;
-  incumbentLimit_ = incumbentUpper_;
-  limit_ = std::min(bandLimit_, incumbentLimit_);
+  std::size_t at = kept_.size();
+  while (at > 0 && exact_.compare(candidate_, kept_[at - 1].matching) < 0) --at;
+  kept_.insert(kept_.begin() + static_cast<std::ptrdiff_t>(at), Kept{candidate_, cost, state_.cost + error});
+  if (earlierKept_.size() < kEarlierKept) earlierKept_.push_back(kept_[at]);
+  if (kept_.size() > static_cast<std::size_t>(keep_)) kept_.pop_back();
+  if (full()) {
+    incumbentLimit_ = kept_.back().upper;
+    limit_ = std::min(bandLimit_, incumbentLimit_);
+  }
   if (diving_) diveFound_ = true;
 }
 

@@ -23,20 +23,26 @@ class BranchAndBound {
 
   BranchAndBound(const Problem &problem, const SearchParams &params);
 
-  // Looks for the cheapest matching that `cuts` allow; `index` numbers the
-  // solution for the progress lines.
-  Outcome run(const Cuts &cuts, int index);
+  // A matching kept by a run, with its cost summed exactly and rounded once.
+  struct Kept {
+    Matching matching;
+    double cost;
+    double upper;  // its cost as the search sums it, plus that sum's rounding
+  };
 
-  // The best matching of the last run and its cost, summed exactly and
-  // rounded once.
-  double bestCost() const { return bestCost_; }
-  const Matching &best() const { return best_; }
+  // Looks for the `keep` cheapest matchings with distinct node maps that
+  // `cuts` allow; `index` numbers the solution for the progress lines.
+  Outcome run(const Cuts &cuts, int index, int keep = 1);
+
+  // What the last run kept, cheapest first.
+  const std::vector<Kept> &kept() const { return kept_; }
   std::uint64_t searchNodes() const { return searchNodes_; }
 
  private:
   void searchInBands();
   void descend(int depth);
   void reachLeaf();
+  bool full() const { return kept_.size() == static_cast<std::size_t>(keep_); }
   bool expired() const;
   void tick();
 
@@ -52,14 +58,17 @@ class BranchAndBound {
   int solutionIndex_ = 0;
 
   // Incumbent and control. Limits are on costs as the search sums them.
-  bool found_ = false;
-  Matching best_, candidate_;
-  double bestCost_ = HUGE_VAL;        // of the best matching found, exact; +inf before
+  int keep_ = 1;
+  std::vector<Kept> kept_;  // cheapest first, at most keep_
+  // Matchings earlier runs kept at some point: the first incumbent of a
+  // later run where its cuts allow one.
+  std::vector<Kept> earlierKept_;
+  void seedFromEarlierRuns();
+  Matching candidate_;
   double capLimit_ = HUGE_VAL;        // a matching within the cost cap sums to less
-  double incumbentLimit_ = HUGE_VAL;  // below which a matching may beat it (or the cap)
+  double incumbentLimit_ = HUGE_VAL;  // below which a matching may be kept (within the cap)
   double bandLimit_ = HUGE_VAL;       // of the widening limits, while one is searched
   double limit_ = HUGE_VAL;           // the lower of the two: what is looked for
-  double incumbentUpper_ = HUGE_VAL;  // the incumbent's summed cost plus its rounding
   ExactCosts exact_;
   std::vector<int> assignedGroups_;  // groups whose edges an assignment decides
   std::vector<int> groupChoice_;

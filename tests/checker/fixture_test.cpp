@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"big_integer", {"big_integer.gml"}, 2},
         FixtureCase{"keyword_feature", {"-q", "keyword_feature.gml"}, 2},
         FixtureCase{"directed_feature", {"-q", "directed_feature.gml"}, 1},
+        FixtureCase{"directed_value", {"-q", "directed_value.gml"}, 2},
         // Syntax errors: the token found, what was expected, the likely slip.
         FixtureCase{"syntax_errors",
                     {"-q", "node_after_edge.gml", "real_id.gml", "glued_id.gml", "truncated.gml", "two_graphs.gml"},

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "graphviz_layout.h"
+#include "label_places.h"
 #include "picture.h"
 #include "picture_fixtures.h"
 
@@ -107,6 +108,28 @@ TEST(SharedScale, FitsTheLargerGraphIntoTheCanvas) {
   EXPECT_DOUBLE_EQ(sharedScale({}, {}), 1);
   std::vector<Point> huge{{-1.5e308, 0}, {1.5e308, 0}};
   EXPECT_THROW(sharedScale(pattern, huge), InputError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LabelPlaces, LabelsSitInTheWidestOpeningBetweenANodesEdges) {
+  // Pixels, y down: 0 at the left end of a horizontal path 0-1-2, 3 hanging
+  // below 2, 4 alone.
+  picture::Graph g = makeGraph({}, {{}, {}, {}, {}, {}}, {{0, 1}, {1, 2}, {2, 3}});
+  std::vector<Point> pixels{{0, 100}, {50, 100}, {100, 100}, {100, 150}, {200, 0}};
+  std::vector<picture::LabelPlace> places = picture::labelPlaces(g, pixels, 5, 10);
+  EXPECT_STREQ(places[0].anchor, "end");  // left of the path's end
+  EXPECT_DOUBLE_EQ(places[0].x, -5);
+  EXPECT_STREQ(places[1].anchor, "middle");  // above or below the straight path, not on it
+  EXPECT_NEAR(std::abs(places[1].y - 100), 5 + 4, 4.6);
+  EXPECT_STREQ(places[2].anchor, "start");   // the corner's open side is up and to the right
+  EXPECT_LT(places[2].y, 100);
+  EXPECT_STREQ(places[3].anchor, "middle");  // below the hanging end
+  EXPECT_GT(places[3].y, 155);
+  EXPECT_STREQ(places[4].anchor, "start");   // alone: up and to the right
+  EXPECT_LT(places[4].y, 0 + 10);
 }
 
 }  // namespace
