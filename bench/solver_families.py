@@ -43,34 +43,7 @@ GREC_DIRS = [os.path.normpath(os.path.join(HERE, *[".."] * up, "shared", "data",
 INF = float("inf")
 
 
-def write_cost_model(path, pat, tgt, node_dist, edge_dist):
-    """pat / tgt: (node creation costs, edge list, edge creation costs);
-    node_dist(i, j) and edge_dist(k, l) give the distances."""
-    out = []
-
-    def graph_block(g):
-        ncost, edges, ecost = g
-        out.append("Graph {\nnbVertices = %d\ncreationCost {\n" % len(ncost))
-        out.extend("\t%f\n" % c for c in ncost)
-        out.append("}\nnbEdges = %d {\n" % len(edges))
-        out.extend("\t%d -> %d\n" % e for e in edges)
-        out.append("}\ncreationCost {\n")
-        out.extend("\t%f\n" % c for c in ecost)
-        out.append("}\n}\n")
-
-    graph_block(pat)
-    graph_block(tgt)
-    n1, n2 = len(pat[0]), len(tgt[0])
-    e1, e2 = len(pat[1]), len(tgt[1])
-    out.append("VerticesDistances {\n")
-    for i in range(n1):
-        out.append("".join("\t%f" % node_dist(i, j) for j in range(n2)) + "\n")
-    out.append("}\nEdgesDistances {\n")
-    for k in range(e1):
-        out.append("".join("\t%f" % edge_dist(k, l) for l in range(e2)) + "\n")
-    out.append("}\n")
-    with open(path, "w") as f:
-        f.write("".join(out))
+write_cost_model = solver_gen.write_cost_model
 
 
 def write_feature_model(path, pattern, target, node_create, edge_create):

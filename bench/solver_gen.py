@@ -109,32 +109,43 @@ def weighted_distance(a, b, weights):
     return math.sqrt(s)
 
 
-def write_model(path, pattern, target, node_create, edge_create):
-    nw = [w for _, w in NODE_W]
-    ew = [w for _, w in EDGE_W]
+def write_cost_model(path, pat, tgt, node_dist, edge_dist):
+    """pat / tgt: (node creation costs, edge list, edge creation costs);
+    node_dist(i, j) and edge_dist(k, l) give the distances."""
     out = []
 
     def graph_block(g):
-        feat, edges, _ = g
-        out.append("Graph {\nnbVertices = %d\ncreationCost {\n" % len(feat))
-        out.extend("\t%f\n" % node_create for _ in feat)
+        ncost, edges, ecost = g
+        out.append("Graph {\nnbVertices = %d\ncreationCost {\n" % len(ncost))
+        out.extend("\t%f\n" % c for c in ncost)
         out.append("}\nnbEdges = %d {\n" % len(edges))
         out.extend("\t%d -> %d\n" % e for e in edges)
         out.append("}\ncreationCost {\n")
-        out.extend("\t%f\n" % edge_create for _ in edges)
+        out.extend("\t%f\n" % c for c in ecost)
         out.append("}\n}\n")
 
-    graph_block(pattern)
-    graph_block(target)
+    graph_block(pat)
+    graph_block(tgt)
+    n1, n2 = len(pat[0]), len(tgt[0])
+    e1, e2 = len(pat[1]), len(tgt[1])
     out.append("VerticesDistances {\n")
-    for a in pattern[0]:
-        out.append("".join("\t%f" % (weighted_distance(a, b, nw) + 0.0) for b in target[0]) + "\n")
+    for i in range(n1):
+        out.append("".join("\t%f" % node_dist(i, j) for j in range(n2)) + "\n")
     out.append("}\nEdgesDistances {\n")
-    for a in pattern[2]:
-        out.append("".join("\t%f" % (weighted_distance(a, b, ew) + 0.0) for b in target[2]) + "\n")
+    for k in range(e1):
+        out.append("".join("\t%f" % edge_dist(k, l) for l in range(e2)) + "\n")
     out.append("}\n")
     with open(path, "w") as f:
         f.write("".join(out))
+
+
+def write_model(path, pattern, target, node_create, edge_create):
+    nw = [w for _, w in NODE_W]
+    ew = [w for _, w in EDGE_W]
+    pat = ([node_create] * len(pattern[0]), pattern[1], [edge_create] * len(pattern[1]))
+    tgt = ([node_create] * len(target[0]), target[1], [edge_create] * len(target[1]))
+    write_cost_model(path, pat, tgt, lambda i, j: weighted_distance(pattern[0][i], target[0][j], nw) + 0.0,
+                     lambda k, l: weighted_distance(pattern[2][k], target[2][l], ew) + 0.0)
 
 
 def main():

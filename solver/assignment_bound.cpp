@@ -123,6 +123,28 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
     privateCost_.push_back(std::min(other, f.deletion[i]));
   }
   listFirst_.push_back(static_cast<int>(listed_.size()));
+  // When every row's cheapest column is a different one, the assignment
+  // gives each row its minimum: no need to work it out.
+  {
+    marks_.next();
+    bool clash = false;
+    double sum = state_.cost, magnitude = std::fabs(state_.cost);
+    for (int r = 0; r < rows && !clash; ++r) {
+      double best = privateCost_[r];
+      int at = -1;
+      for (int q = listFirst_[r]; q < listFirst_[r + 1]; ++q)
+        if (listed_[q].second < best) best = listed_[q].second, at = listed_[q].first;
+      if (best == kInf) return kInf;  // a node with no option at all
+      if (at >= 0 && !marks_.markNew(at)) clash = true;
+      sum += best;
+      magnitude += std::fabs(best);
+    }
+    if (!clash) {
+      const double terms = p.n1 + 2.0;
+      roundingMargin = terms * terms * DBL_EPSILON * magnitude;
+      return sum;
+    }
+  }
   // Columns: the listed targets, numbered on first sight, then the private
   // columns.
   columnTargets_.clear();
