@@ -16,14 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       if (g.path.empty()) std::abort();
   } catch (const matchpairs::PairListError &) {
   }
-  std::vector<matchpairs::PairSpec> pairs;
+  std::vector<matchpairs::GraphPair> pairs;
   try {
     pairs = matchpairs::parseManifest(text, "manifest");
   } catch (const matchpairs::PairListError &) {
     return 0;
   }
   std::string written;
-  for (const matchpairs::PairSpec &p : pairs) {
+  for (const matchpairs::GraphPair &p : pairs) {
     if (p.pattern.path.empty() || p.target.path.empty()) std::abort();
     if (p.pattern.path[0] == '#') return 0;  // would read back as a comment
     written += p.pattern.path + "\t" + p.target.path + "\t" + (p.pattern.map.empty() ? "-" : p.pattern.map) + "\t" +

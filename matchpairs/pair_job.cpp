@@ -17,7 +17,7 @@ double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock:
 
 std::string line(const Json &j) { return kestrel::jsonLine(j); }
 
-Json failureLine(std::size_t index, const PairSpec &pair, const PairFailure &f, const std::string &settings,
+Json failureLine(std::size_t index, const GraphPair &pair, const PairFailure &f, const std::string &settings,
                  double convertSeconds) {
   Json j = pairHeader(index, pair);
   j["error"] = Json{{"stage", f.stage}, {"status", f.status}, {"message", f.message}};
@@ -59,7 +59,7 @@ Json edgeImages(const std::vector<int> &images, const std::optional<idmap::IdMap
 
 }  // namespace
 
-PairLines runPair(std::size_t index, const PairSpec &pair, const WeightsFiles &weights, const SearchSettings &settings,
+PairLines runPair(std::size_t index, const GraphPair &pair, const WeightsFiles &weights, const SearchSettings &settings,
                   const std::string &settingsText) {
   const Clock::time_point convertStart = Clock::now();
   PairModel built = buildPairModel(pair, weights);

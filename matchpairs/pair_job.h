@@ -18,7 +18,7 @@ struct PairLines {
 // Converts and searches pair `index` and returns its lines; the summary
 // keeps `settingsText`. A failing pair never throws; only running out of
 // memory does.
-PairLines runPair(std::size_t index, const PairSpec &pair, const WeightsFiles &weights, const SearchSettings &settings,
+PairLines runPair(std::size_t index, const GraphPair &pair, const WeightsFiles &weights, const SearchSettings &settings,
                   const std::string &settingsText);
 
 }  // namespace matchpairs

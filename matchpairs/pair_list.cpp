@@ -61,15 +61,15 @@ void eachLine(std::string_view text, F onFields) {
 
 }  // namespace
 
-std::vector<PairSpec> parseManifest(std::string_view text, const std::string &name) {
-  std::vector<PairSpec> pairs;
+std::vector<GraphPair> parseManifest(std::string_view text, const std::string &name) {
+  std::vector<GraphPair> pairs;
   eachLine(text, [&](const std::vector<std::string> &f, std::size_t line) {
     if (f.size() != 2 && f.size() != 4)
       fail(name, line,
            "expected PATTERN TARGET [PATTERN_MAP TARGET_MAP], found " + std::to_string(f.size()) + " field" +
                (f.size() == 1 ? "" : "s"));
     std::string none;
-    pairs.push_back(PairSpec{graphFile(f[0], f.size() == 4 ? f[2] : none, name, line),
+    pairs.push_back(GraphPair{graphFile(f[0], f.size() == 4 ? f[2] : none, name, line),
                              graphFile(f[1], f.size() == 4 ? f[3] : none, name, line)});
   });
   return pairs;
@@ -84,7 +84,7 @@ std::vector<GraphFile> parseGraphList(std::string_view text, const std::string &
   return graphs;
 }
 
-PairTable PairTable::listed(std::vector<PairSpec> pairs) {
+PairTable PairTable::listed(std::vector<GraphPair> pairs) {
   PairTable t;
   t.listed_ = std::move(pairs);
   return t;
@@ -100,9 +100,9 @@ PairTable PairTable::crossed(std::vector<GraphFile> patterns, std::vector<GraphF
 
 std::size_t PairTable::size() const { return crossed_ ? patterns_.size() * targets_.size() : listed_.size(); }
 
-PairSpec PairTable::at(std::size_t index) const {
+GraphPair PairTable::at(std::size_t index) const {
   if (!crossed_) return listed_[index];
-  return PairSpec{patterns_[index % patterns_.size()], targets_[index / patterns_.size()]};
+  return GraphPair{patterns_[index % patterns_.size()], targets_[index / patterns_.size()]};
 }
 
 namespace {
@@ -119,7 +119,7 @@ void takeMapBeside(GraphFile &graph) {
 }  // namespace
 
 void PairTable::useMapsBeside() {
-  for (PairSpec &p : listed_) {
+  for (GraphPair &p : listed_) {
     takeMapBeside(p.pattern);
     takeMapBeside(p.target);
   }

@@ -26,11 +26,11 @@ struct GraphFile {
   bool operator==(const GraphFile &) const = default;
 };
 
-struct PairSpec {
+struct GraphPair {
   GraphFile pattern;
   GraphFile target;
 
-  bool operator==(const PairSpec &) const = default;
+  bool operator==(const GraphPair &) const = default;
 };
 
 // A manifest or list that is not well formed; what() is "NAME:LINE: message".
@@ -40,7 +40,7 @@ class PairListError : public std::runtime_error {
 };
 
 // `name` stands for the file in messages. Throw PairListError.
-std::vector<PairSpec> parseManifest(std::string_view text, const std::string &name);
+std::vector<GraphPair> parseManifest(std::string_view text, const std::string &name);
 std::vector<GraphFile> parseGraphList(std::string_view text, const std::string &name);
 
 // The pairs of a batch by their index: those of a manifest, or every pattern
@@ -49,11 +49,11 @@ std::vector<GraphFile> parseGraphList(std::string_view text, const std::string &
 class PairTable {
  public:
   PairTable() = default;
-  static PairTable listed(std::vector<PairSpec> pairs);
+  static PairTable listed(std::vector<GraphPair> pairs);
   static PairTable crossed(std::vector<GraphFile> patterns, std::vector<GraphFile> targets);
 
   std::size_t size() const;
-  PairSpec at(std::size_t index) const;
+  GraphPair at(std::size_t index) const;
 
   // Every graph without a map takes the map file beside it, when there is
   // one, named as the importer names them: X.map.json for X.gml (for other
@@ -61,7 +61,7 @@ class PairTable {
   void useMapsBeside();
 
  private:
-  std::vector<PairSpec> listed_;
+  std::vector<GraphPair> listed_;
   std::vector<GraphFile> patterns_, targets_;
   bool crossed_ = false;
 };

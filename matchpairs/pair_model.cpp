@@ -18,7 +18,7 @@ namespace {
 // words; closes them when the pair is done.
 class OpenedFiles {
  public:
-  OpenedFiles(const PairSpec &pair, const WeightsFiles &weights) {
+  OpenedFiles(const GraphPair &pair, const WeightsFiles &weights) {
     files_.pattern = open(pair.pattern.path, "data file");
     files_.target = open(pair.target.path, "data file");
     if (!weights.distance.empty()) files_.distanceWeights = open(weights.distance, "distance weights file");
@@ -114,7 +114,7 @@ kestrel::CostModel costModel(const Conversion &c) {
 
 }  // namespace
 
-PairModel buildPairModel(const PairSpec &pair, const WeightsFiles &weights) {
+PairModel buildPairModel(const GraphPair &pair, const WeightsFiles &weights) {
   PairModel result;
   const OpenedFiles opened(pair, weights);
   if (!opened.errors().empty()) {

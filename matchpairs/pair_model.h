@@ -30,6 +30,6 @@ struct PairModel {
   std::string warnings;  // the converter's warnings, if any
 };
 
-PairModel buildPairModel(const PairSpec &pair, const WeightsFiles &weights);
+PairModel buildPairModel(const GraphPair &pair, const WeightsFiles &weights);
 
 }  // namespace matchpairs

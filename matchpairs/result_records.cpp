@@ -21,11 +21,11 @@ bool closesPair(const Json &record) {
 
 }  // namespace
 
-Json pairHeader(std::size_t pair, const PairSpec &spec) {
+Json pairHeader(std::size_t pair, const GraphPair &graphs) {
   Json j = Json::object();
   j["pair"] = pair;
-  j["pattern"] = spec.pattern.path;
-  j["target"] = spec.target.path;
+  j["pattern"] = graphs.pattern.path;
+  j["target"] = graphs.target.path;
   return j;
 }
 
@@ -48,7 +48,7 @@ void ResumeReader::line(std::string_view text, bool complete) {
     return;
   }
   if (point_.nextPair >= end_) throw ResumeError(where + "more results than the pairs of this run");
-  const PairSpec expected = pairs_.at(point_.nextPair);
+  const GraphPair expected = pairs_.at(point_.nextPair);
   auto pair = record.is_object() ? record.find("pair") : record.end();
   auto pattern = record.is_object() ? record.find("pattern") : record.end();
   auto target = record.is_object() ? record.find("target") : record.end();

@@ -25,7 +25,7 @@ namespace matchpairs {
 using Json = nlohmann::ordered_json;
 
 // The three members every line starts with.
-Json pairHeader(std::size_t pair, const PairSpec &spec);
+Json pairHeader(std::size_t pair, const GraphPair &graphs);
 
 // An existing output that cannot be resumed (not this batch's results, or
 // damaged before its end). what() names the line.

@@ -13,12 +13,12 @@ TEST(PairList, ManifestFieldsByTabsOrSpaces) {
       "b.gml   c.gml\r\n"
       "p.gml\tt.gml\tp.map.json\t-\n"
       "  q.gml t.gml q.json t.json";
-  std::vector<PairSpec> pairs = parseManifest(text, "m.txt");
+  std::vector<GraphPair> pairs = parseManifest(text, "m.txt");
   ASSERT_EQ(pairs.size(), 4u);
-  EXPECT_EQ(pairs[0], (PairSpec{{"a.gml", ""}, {"drawing 1.gml", ""}}));
-  EXPECT_EQ(pairs[1], (PairSpec{{"b.gml", ""}, {"c.gml", ""}}));
-  EXPECT_EQ(pairs[2], (PairSpec{{"p.gml", "p.map.json"}, {"t.gml", ""}}));
-  EXPECT_EQ(pairs[3], (PairSpec{{"q.gml", "q.json"}, {"t.gml", "t.json"}}));
+  EXPECT_EQ(pairs[0], (GraphPair{{"a.gml", ""}, {"drawing 1.gml", ""}}));
+  EXPECT_EQ(pairs[1], (GraphPair{{"b.gml", ""}, {"c.gml", ""}}));
+  EXPECT_EQ(pairs[2], (GraphPair{{"p.gml", "p.map.json"}, {"t.gml", ""}}));
+  EXPECT_EQ(pairs[3], (GraphPair{{"q.gml", "q.json"}, {"t.gml", "t.json"}}));
   EXPECT_TRUE(parseManifest("", "m").empty());
 }
 
