@@ -16,8 +16,8 @@ namespace {
 
 std::string fixture(const std::string &name) { return std::string(IMPORTER_FIXTURES) + "/" + name; }
 
-ProgramResult graphimport(const std::vector<std::string> &args, const ScratchDirectory &dir) {
-  return runProgram(GRAPHIMPORT_PATH, args, dir.path());
+RunResult graphimport(const std::vector<std::string> &args, const ScratchDirectory &dir) {
+  return runProgram(GRAPHIMPORT_PATH, args, dir.path().string());
 }
 
 bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
@@ -26,7 +26,7 @@ bool contains(const std::string &text, const std::string &part) { return text.fi
 
 TEST(Graphimport, WritesAGraphFileAndAMapFilePerInput) {
   ScratchDirectory dir;
-  ProgramResult run = graphimport({"-o", "out", fixture("symbol.gxl")}, dir);
+  RunResult run = graphimport({"-o", "out", fixture("symbol.gxl")}, dir);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(fileText(dir / "out/symbol.gml"),
@@ -60,7 +60,7 @@ TEST(Graphimport, WritesEachGraphOfAFileAndSaysWhenTheyAreDirected) {
   writeText(dir / "two.graphml",
             "<graphml><graph edgedefault='directed'><node id='a'/><node id='b'/><edge source='b' target='a'/></graph>\n"
             "<graph edgedefault='directed'><node id='c'/></graph></graphml>\n");
-  ProgramResult run = graphimport({"-o", ".", "two.graphml"}, dir);
+  RunResult run = graphimport({"-o", ".", "two.graphml"}, dir);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(fileText(dir / "two_1.gml"), "graph [\n  directed 1\n  node [ id 0 ]\n  node [ id 1 ]\n  edge [ source 1 target 0 ]\n]\n");
   EXPECT_EQ(fileText(dir / "two_2.gml"), "graph [\n  directed 1\n  node [ id 0 ]\n]\n");
@@ -71,7 +71,7 @@ TEST(Graphimport, WritesEachGraphOfAFileAndSaysWhenTheyAreDirected) {
 
 TEST(Graphimport, LeavesOutMakesCategoricalAndFillsAsTold) {
   ScratchDirectory dir;
-  ProgramResult run = graphimport({"-x", "weight", "-c", "capacity", "-o", ".", fixture("network.gml")}, dir);
+  RunResult run = graphimport({"-x", "weight", "-c", "capacity", "-o", ".", fixture("network.gml")}, dir);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(fileText(dir / "network.gml"),
             "graph [\n"
@@ -95,10 +95,10 @@ TEST(Graphimport, LeavesOutMakesCategoricalAndFillsAsTold) {
 TEST(Graphimport, ConverterReadsEveryImportedFixture) {
   for (const char *name : {"symbol.gxl", "letter.gxl", "molecule.graphml", "network.gml"}) {
     ScratchDirectory dir;
-    ProgramResult run = graphimport({"-o", ".", fixture(name)}, dir);
+    RunResult run = graphimport({"-o", ".", fixture(name)}, dir);
     ASSERT_EQ(run.status, 0) << name << run.err;
     std::string graph = fs::path(name).stem().string() + ".gml";
-    ProgramResult converted = runProgram(CORVEL_PATH, {graph, graph}, dir.path());
+    RunResult converted = runProgram(CORVEL_PATH, {graph, graph}, dir.path().string());
     EXPECT_EQ(converted.status, 0) << name << converted.err;
     EXPECT_FALSE(converted.out.empty()) << name;
     EXPECT_EQ(converted.err, "") << name;
@@ -125,7 +125,7 @@ TEST_P(GraphimportStatus, EndsWithItsStatusAndWritesOnlyWhatItShould) {
   fs::create_directory(dir / "sub");
   writeText(dir / "sub/a.gxl", "<gxl><graph><node id='x'/></graph></gxl>");
   writeText(dir / "blocked", "a file where a directory is wanted");
-  ProgramResult run = graphimport(c.args, dir);
+  RunResult run = graphimport(c.args, dir);
   EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.err;
   EXPECT_TRUE(contains(run.err, c.message)) << c.what << "\n" << run.err;
   std::vector<std::string> written;
@@ -165,12 +165,12 @@ class RoundTrip : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(RoundTrip, FindsThePlantedOccurrenceInTheOriginalIdentifiers) {
   ScratchDirectory dir;
-  ProgramResult imported = graphimport({"-o", "in", fixture(GetParam()), fixture("target.gxl")}, dir);
+  RunResult imported = graphimport({"-o", "in", fixture(GetParam()), fixture("target.gxl")}, dir);
   ASSERT_EQ(imported.status, 0) << imported.err;
-  ProgramResult converted = runProgram(CORVEL_PATH, {"in/pattern.gml", "in/target.gml"}, dir.path());
+  RunResult converted = runProgram(CORVEL_PATH, {"in/pattern.gml", "in/target.gml"}, dir.path().string());
   ASSERT_EQ(converted.status, 0) << converted.err;
   writeText(dir / "model.txt", converted.out);
-  ProgramResult solved = runProgram(KESTREL_PATH, {"model.txt"}, dir.path());
+  RunResult solved = runProgram(KESTREL_PATH, {"model.txt"}, dir.path().string());
   ASSERT_EQ(solved.status, 0) << solved.err;
 
   std::istringstream lines(solved.out);
