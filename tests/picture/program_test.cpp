@@ -10,16 +10,13 @@
 #include <iterator>
 #include <set>
 
+#include "program_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 const std::string kFixtures = std::string(PICTURE_FIXTURES) + "/";
 const std::string kExamples = std::string(EXAMPLES_DIR) + "/";
-
-struct ProgramRun {
-  int status = -1;
-  std::string out, err;
-};
 
 std::string quote(const std::string &word) {
   std::string q = "'";
@@ -43,18 +40,8 @@ class DrawMatches : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // draw-matches with these arguments, standard input from `input` (a file).
-  ProgramRun run(const std::vector<std::string> &args, const std::string &input = "/dev/null") const {
-    std::string command = quote(DRAW_MATCHES);
-    for (const std::string &a : args) command += " " + quote(a);
-    command += " <" + quote(input) + " >" + quote(path("out")) + " 2>" + quote(path("err"));
-    int status = std::system(command.c_str());
-    ProgramRun r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = contents(path("out"));
-    r.err = contents(path("err"));
-    fs::remove(path("out"));
-    fs::remove(path("err"));
-    return r;
+  RunResult run(const std::vector<std::string> &args, const std::string &input = "/dev/null") const {
+    return runProgram(DRAW_MATCHES, args, dir_.string(), nullptr, 0, input.c_str());
   }
   std::string path(const std::string &name) const { return (dir_ / name).string(); }
   std::set<std::string> files() const {
@@ -80,7 +67,7 @@ std::set<int> matchedNodes(const pugi::xml_document &doc, int rank) {
 }
 
 TEST_F(DrawMatches, DrawsTheExampleAndRsvgRendersIt) {
-  ProgramRun r = run({"-o", path("example.svg"), kExamples + "pattern.gml", kExamples + "target.gml",
+  RunResult r = run({"-o", path("example.svg"), kExamples + "pattern.gml", kExamples + "target.gml",
                kFixtures + "example_solutions.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
@@ -99,7 +86,7 @@ TEST_F(DrawMatches, DrawsTheExampleAndRsvgRendersIt) {
 }
 
 TEST_F(DrawMatches, ReadsStandardInputWritesStandardOutputAndSelectsSolutions) {
-  ProgramRun r = run({"-s", "2", kFixtures + "path_pattern.gml", kFixtures + "square_target.gml"},
+  RunResult r = run({"-s", "2", kFixtures + "path_pattern.gml", kFixtures + "square_target.gml"},
               kFixtures + "three_solutions.txt");
   ASSERT_EQ(r.status, 0) << r.err;
   pugi::xml_document doc = parsed(r.out);
@@ -108,7 +95,7 @@ TEST_F(DrawMatches, ReadsStandardInputWritesStandardOutputAndSelectsSolutions) {
 }
 
 TEST_F(DrawMatches, EachSolutionInAPictureOfItsOwn) {
-  ProgramRun r = run({"--each", "-o", path("sol.svg"), "-s", "1,3", kFixtures + "path_pattern.gml",
+  RunResult r = run({"--each", "-o", path("sol.svg"), "-s", "1,3", kFixtures + "path_pattern.gml",
                kFixtures + "square_target.gml", kFixtures + "three_solutions.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(files(), (std::set<std::string>{"sol-1.svg", "sol-3.svg"}));
@@ -122,7 +109,7 @@ TEST_F(DrawMatches, EachSolutionInAPictureOfItsOwn) {
 }
 
 TEST_F(DrawMatches, MapFileLabelsAndGraphvizLayoutForGraphsWithoutCoordinates) {
-  ProgramRun r = run({"--pattern-map", kFixtures + "path_pattern.map.json", kFixtures + "bare_pattern.gml",
+  RunResult r = run({"--pattern-map", kFixtures + "path_pattern.map.json", kFixtures + "bare_pattern.gml",
                kFixtures + "square_target.gml", kFixtures + "three_solutions.txt"});
   ASSERT_EQ(r.status, 0) << r.err;
   pugi::xml_document doc = parsed(r.out);
@@ -162,7 +149,7 @@ TEST_F(DrawMatches, RefusesBadInputWithoutWritingAnything) {
   for (const Case &c : cases) {
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), {"-o", path("picture.svg")});
-    ProgramRun r = run(args);
+    RunResult r = run(args);
     EXPECT_EQ(r.status, c.status) << c.message << "\n" << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.err.rfind("draw-matches: ", 0), 0u) << r.err;
@@ -173,7 +160,7 @@ TEST_F(DrawMatches, RefusesBadInputWithoutWritingAnything) {
 }
 
 TEST_F(DrawMatches, AnOutputThatCannotBeWrittenIsReportedAndLeavesNothing) {
-  ProgramRun r = run({"-o", path("no/such/dir/p.svg"), kFixtures + "path_pattern.gml", kFixtures + "square_target.gml",
+  RunResult r = run({"-o", path("no/such/dir/p.svg"), kFixtures + "path_pattern.gml", kFixtures + "square_target.gml",
                kFixtures + "three_solutions.txt"});
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("no/such/dir/p.svg"), std::string::npos) << r.err;
