@@ -75,17 +75,18 @@ def rows(a):
 
 def run(kestrel, model, limit):
     """(wall seconds, peak resident MB, search nodes or None, timed out)."""
-    t0 = time.perf_counter()
-    proc = subprocess.Popen([kestrel, "-V", "1", "-t", str(limit), model], stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE, text=True)
-    err = proc.stderr.read()
-    _, status, usage = os.wait4(proc.pid, 0)
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    wall = time.perf_counter() - t0
-    if proc.returncode != 0:
-        raise RuntimeError("%s %s: status %d: %s" % (kestrel, model, proc.returncode, err))
-    nodes, timeout, _ = solver_family_bench.parse_run(err)
-    return wall, usage.ru_maxrss / 1024.0, nodes, timeout
+    with tempfile.NamedTemporaryFile("r") as peak:
+        # /usr/bin/time measures the program alone (a child forked from this
+        # process would count this process's memory too).
+        t0 = time.perf_counter()
+        r = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name, kestrel, "-V", "1", "-t", str(limit), model],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        wall = time.perf_counter() - t0
+        if r.returncode != 0:
+            raise RuntimeError("%s %s: status %d: %s" % (kestrel, model, r.returncode, r.stderr))
+        kb = float(peak.read().split()[-1])
+    nodes, timeout, _ = solver_family_bench.parse_run(r.stderr)
+    return wall, kb / 1024.0, nodes, timeout
 
 
 def main():

@@ -66,27 +66,32 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
     halfEdgeDeletion_[i] = h;
   }
   // Static estimate of each placement with all neighbours unplaced and
-  // every target node free (the state is still empty).
-  placementEstimate_.assign(static_cast<std::size_t>(n1) * n2, kInf);
+  // every target node free (the state is still empty). A node without
+  // edges or loops is estimated at its substitution cost: no row kept.
+  estimateRow_.assign(n1, -1);
+  int rows = 0;
+  for (int i = 0; i < n1; ++i)
+    if (!p.nodeGroups[i].empty() || p.loopGroup[i] >= 0) estimateRow_[i] = rows++;
+  estimates_.assign(static_cast<std::size_t>(rows) * n2, kInf);
   allowed_.assign(static_cast<std::size_t>(n1) * n2, 0);
   for (int i = 0; i < n1; ++i)
     for (int j = 0; j < n2; ++j) {
       double added, key;
       evaluatePlacement(i, j, added, key);
-      placementEstimate_[index(i, j)] = key;
+      if (estimateRow_[i] >= 0) estimates_[static_cast<std::size_t>(estimateRow_[i]) * n2 + j] = key;
       allowed_[index(i, j)] = key < kInf;
     }
   // Pairs that no matching of finite cost uses count as forbidden.
   filter_.filter(allowed_);
   targetsByEstimate_.assign(n1, {});
   for (int i = 0; i < n1; ++i) {
+    double *row = estimateRow_[i] < 0 ? nullptr : estimates_.data() + static_cast<std::size_t>(estimateRow_[i]) * n2;
     for (int j = 0; j < n2; ++j) {
-      if (!allowed_[index(i, j)]) placementEstimate_[index(i, j)] = kInf;
-      if (placementEstimate_[index(i, j)] < kInf) targetsByEstimate_[i].push_back(j);
+      if (row != nullptr && !allowed_[index(i, j)]) row[j] = kInf;
+      if (allowed_[index(i, j)]) targetsByEstimate_[i].push_back(j);
     }
-    const double *row = placementEstimate_.data() + index(i, 0);
     std::stable_sort(targetsByEstimate_[i].begin(), targetsByEstimate_[i].end(),
-                     [row](int a, int b) { return row[a] < row[b]; });
+                     [this, i](int a, int b) { return placementEstimate(i, a) < placementEstimate(i, b); });
   }
   creationStep_ = kInf;
   for (double c : p.nodeDel)

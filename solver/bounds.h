@@ -77,7 +77,7 @@ class Bounds : private PlacementObserver {
   // Cost of i's self-loops when i goes to j.
   double loopCost(int i, int j) const;
   bool placeable(int i, int j) const {
-    return !state_.targetUsed[j] && placementEstimate(i, j) < HUGE_VAL && cuts_->allows(i, j);
+    return !state_.targetUsed[j] && allowed_[index(i, j)] && cuts_->allows(i, j);
   }
 
   // Fills `f` for every unplaced node; returns the sum of their cheapest
@@ -102,7 +102,12 @@ class Bounds : private PlacementObserver {
   // Smallest positive creation cost of a pattern element (0 when none).
   double creationStep() const { return creationStep_; }
   // Placement estimate with no neighbour placed and every target free.
-  double placementEstimate(int i, int j) const { return placementEstimate_[index(i, j)]; }
+  // (+inf where no matching of finite cost places i onto j.)
+  double placementEstimate(int i, int j) const {
+    const int row = estimateRow_[i];
+    if (row >= 0) return estimates_[static_cast<std::size_t>(row) * problem_.n2 + j];
+    return allowed_[index(i, j)] ? problem_.sub(i, j) : HUGE_VAL;
+  }
   // Targets with a finite estimate, cheapest first.
   const std::vector<int> &targetsByEstimate(int i) const { return targetsByEstimate_[i]; }
   // Deletion of a node with no placed neighbour, with half of its edges.
@@ -146,7 +151,10 @@ class Bounds : private PlacementObserver {
   std::vector<double> halfEdgeDeletion_;  // half of all its other edges deleted
   PairFilter filter_;
   std::vector<char> allowed_;  // pairs the filter leaves, n1 x n2
-  std::vector<double> placementEstimate_;
+  // Placement estimates of the nodes with edges or loops, a row each
+  // (estimateRow_, -1 for the others: theirs is the substitution cost).
+  std::vector<int> estimateRow_;
+  std::vector<double> estimates_;
   std::vector<std::vector<int>> targetsByEstimate_;
   std::vector<double> edgeCheapest_;  // cheapest cost of each pattern edge anywhere
   double creationStep_ = 0;
