@@ -322,7 +322,7 @@ double Bounds::assess(Frontier &f) {
 bool Bounds::placementsFit(const Frontier &f, double limit) {
   const Problem &p = problem_;
   const int freeTargetCount = p.n2 - state_.usedTargets;
-  if (p.n1 - state_.placedCount <= freeTargetCount) return assignmentBoundBelow(f, limit);
+  if (p.n1 - state_.placedCount <= freeTargetCount || listsEveryTarget()) return assignmentBoundBelow(f, limit);
   double total = state_.cost;
   // Both bounds below add deletion costs and then take back savings of
   // nearly the same size, so they round at the scale of the largest terms

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "assignment.h"
 #include "cuts.h"
 #include "filtering.h"
 #include "partial_matching.h"
@@ -69,6 +70,12 @@ class Bounds {
   // rounding it may carry; +inf when no assignment exists, NaN when it is
   // not worked out (one node left, or too large a matrix).
   double assignmentBound(const Frontier &f, double &roundingMargin);
+
+  // After assignmentBound: where its assignment lists every free target
+  // for every row, the complete matching it describes (the placed nodes as
+  // they are, each unplaced node on its column's target or deleted); false
+  // where there is none.
+  bool completion(std::vector<int> &image) const;
 
   // A bound on every matching, worked out with nothing placed: the sum of
   // the nodes' cheapest options, or the assignment bound when higher.
@@ -136,16 +143,15 @@ class Bounds {
   std::vector<double> gaps_;        // of placementsFit
   std::vector<int> freeTargets_, unplacedNodes_, rowToColumn_;
   std::vector<double> saving_;
-  // Scratch of assignmentBoundBelow.
+  // Scratch of assignmentBound.
   std::vector<std::pair<int, double>> listed_;
   std::vector<int> listFirst_, columnTargets_, columnOf_;
   std::vector<double> privateCost_;
-  std::vector<double> rowPotential_, columnPotential_, minReduced_;
-  std::vector<int> columnHolder_, via_;
-  std::vector<char> visited_, rowHasColumn_;
+  Assignment assignment_;
   // The assignment of each search depth, which its children start from.
   struct WarmStart {
-    bool valid = false;
+    bool valid = false;     // potentials and pairs kept for the children
+    bool complete = false;  // `assigned` is a complete matching of the unplaced nodes
     std::vector<int> image;             // the partial matching it was made for
     std::vector<int> columnTarget;      // shared columns: target node,
     std::vector<double> columnPotential;  // potential,
@@ -155,7 +161,8 @@ class Bounds {
     std::vector<int> assigned;          // per pattern node: target, or private / none
   };
   std::vector<WarmStart> warm_;
-  bool augmentRow(int row, int cols);
+  void listEveryTarget(int i, const Frontier &f);
+  bool listsEveryTarget() const;
 };
 
 }  // namespace kestrel
