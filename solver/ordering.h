@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "bounds.h"
+#include "idle_classes.h"
 #include "partial_matching.h"
 #include "problem.h"
 
@@ -15,15 +17,21 @@ namespace kestrel {
 // targets that no placed neighbour's image is next to.
 constexpr std::size_t kDiveWidth = 8;
 
-class BranchOrdering {
+class BranchOrdering : private PlacementObserver {
  public:
-  BranchOrdering(const Problem &problem, const PartialMatching &state, Bounds &bounds, TargetMarks &marks)
-      : problem_(problem), state_(state), bounds_(bounds), marks_(marks) {}
+  BranchOrdering(const Problem &problem, PartialMatching &state, Bounds &bounds, TargetMarks &marks)
+      : problem_(problem), state_(state), bounds_(bounds), marks_(marks) {
+    state.observe(this);
+  }
+  BranchOrdering(const BranchOrdering &) = delete;
+  BranchOrdering &operator=(const BranchOrdering &) = delete;
 
   // The most constrained unplaced node: the fewest options whose bound
   // (`base` with the node's own cheapest option replaced) stays below
-  // `limit`. -1 when some node has no such option: nothing here does.
-  int pick(const Frontier &f, double base, double limit) const;
+  // `limit`; among those the one with the most placed neighbours, then the
+  // highest degree, then the lowest position. -1 when some node has no such
+  // option: nothing here does.
+  int pick(const Frontier &f, double base, double limit);
 
   // The options of node i whose key stays below `limitForNode`, cheapest
   // first. A dive takes only a few of the targets away from the placed
@@ -31,12 +39,20 @@ class BranchOrdering {
   void branches(int i, const Frontier &f, double limitForNode, bool dive, std::vector<Option> &out);
 
  private:
+  void standingChanged(int i) override;
+  // How many options of node i with no placed neighbour stay below its
+  // threshold, counting no further than past `enough`.
+  long idleCount(int i, double thr, long enough) const;
   void markNeighbourhood(int i);
+  void buildIdleClasses();
 
   const Problem &problem_;
   const PartialMatching &state_;
   Bounds &bounds_;
   TargetMarks &marks_;
+  // Built for the round of the bounds' tables when many nodes are idle.
+  IdleClasses idleClasses_;
+  std::uint64_t classesRound_ = 0;  // 0: not built
 };
 
 }  // namespace kestrel
