@@ -30,6 +30,7 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
   frontier_.placement.assign(n1, kInf);
   frontier_.deletion.assign(n1, kInf);
   branches_.resize(n1 + 1);
+  loops_.resize(n1 + 1);
   // Matchings that cost exactly the cap are allowed: the limit lies above.
   if (params.costCap) capLimit_ = bounds_.limitAbove(exact_.searchScaleAbove(*params.costCap));
   for (std::size_t gi = 0; gi < problem.groups.size(); ++gi)
@@ -105,7 +106,7 @@ void BranchAndBound::tick() {
   Clock::time_point now = Clock::now();
   if (params_.deadline && now >= *params_.deadline) stopped_ = true;
   if (onTick_ && onTick_(searchNodes_)) stopped_ = true;
-  if (params_.onProgress && now - lastProgress_ >= params_.progressInterval) {
+  if (params_.onProgress && !splitOut_ && now - lastProgress_ >= params_.progressInterval) {
     lastProgress_ = now;
     Progress progress;
     progress.solution = solutionIndex_;
@@ -256,19 +257,42 @@ void BranchAndBound::descend(int depth) {
   }
 
   const double costBefore = state_.cost, magnitudeBefore = state_.costMagnitude;
-  for (std::size_t q = 0; q < options.size(); ++q) {
+  Loop &loop = loops_[depth];
+  loop.node = i;
+  loop.end = options.size();
+  for (std::size_t q = 0; q < loop.end; ++q) {
     const Option o = options[q];
     if (!bounds_.mayBeBelow(o.key, limit_ + error - rest)) {
       // The rest are in key order, but for the first when moved ahead.
       if (q == 0 && preferredFirst) continue;
       break;
     }
+    loop.at = q;
+    if (q > 0 && hungry_ && hungry_->load(std::memory_order_relaxed) > 0) giveAway(depth);
     state_.place(i, o.target, o.added);
-    if (splitOut_) path_.push_back({i, o.target, o.added});
+    path_.push_back({i, o.target, o.added});
     descend(depth + 1);
-    if (splitOut_) path_.pop_back();
+    path_.pop_back();
     state_.unplace(i, costBefore, magnitudeBefore);
     if (stopped_ || diveFound_) return;
+  }
+}
+
+// Hands the untried options of the shallowest level of this subtree that
+// has some (and enough levels below) to threads out of work.
+void BranchAndBound::giveAway(int depth) {
+  for (int d = subtreeDepth_; d <= depth && d < problem_.n1 - 2; ++d) {
+    Loop &loop = loops_[d];
+    if (loop.at + 1 >= loop.end) continue;
+    std::vector<Subtree> given;
+    for (std::size_t q = loop.at + 1; q < loop.end; ++q) {
+      const Option &o = branches_[d][q];
+      given.emplace_back(path_.begin(), path_.begin() + d);
+      given.back().push_back({loop.node, o.target, o.added});
+    }
+    loop.end = loop.at + 1;
+    give_(std::move(given));
+    return;
   }
 }
 
@@ -289,7 +313,6 @@ void BranchAndBound::split(double limit, int depth, std::vector<Subtree> &out) {
   stopped_ = budgetSpent_ = false;
   const std::uint64_t budget = nodeBudget_;
   nodeBudget_ = UINT64_MAX;
-  lastProgress_ = Clock::now();  // the threads show progress meanwhile
   descend(0);
   nodeBudget_ = budget;
   splitOut_ = nullptr;
@@ -315,6 +338,8 @@ void BranchAndBound::startSubtrees(const Cuts &cuts, int index, int keep, Shared
 void BranchAndBound::enterSubtree(const Subtree &subtree) {
   bounds_.forgetWarmStarts();
   lastCompletion_.clear();
+  path_ = subtree;
+  subtreeDepth_ = static_cast<int>(subtree.size());
   entered_.clear();
   for (const Placement &p : subtree) {
     entered_.push_back({state_.cost, state_.costMagnitude});
@@ -325,6 +350,7 @@ void BranchAndBound::enterSubtree(const Subtree &subtree) {
 void BranchAndBound::leaveSubtree(const Subtree &subtree) {
   for (std::size_t q = subtree.size(); q-- > 0;)
     state_.unplace(subtree[q].node, entered_[q].first, entered_[q].second);
+  path_.clear();
 }
 
 void BranchAndBound::followSharedLimit() {
