@@ -38,20 +38,24 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
       assignedGroups_.push_back(static_cast<int>(gi));
 }
 
-BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int keep) {
+void BranchAndBound::startRound(const Cuts &cuts, int index, int keep) {
   keep_ = keep;
   kept_.clear();
   cuts_ = &cuts;
   solutionIndex_ = index;
   searchNodes_ = 0;
+  shared_ = nullptr;
   bandLimit_ = kInf;
   incumbentLimit_ = limit_ = capLimit_;
-  stopped_ = false;
+  stopped_ = budgetSpent_ = false;
   lastCompletion_.clear();
   bounds_.startRound(cuts);
-  seedFromEarlierRuns();
   lastProgress_ = Clock::now();
-  budgetSpent_ = false;
+}
+
+BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int keep) {
+  startRound(cuts, index, keep);
+  seedFromEarlierRuns();
   if (expired()) return Outcome::TimedOutEmpty;
   // A first dive gives an incumbent; the full search then starts with a
   // finite bound, which also guides the choice of the first node.
@@ -321,18 +325,9 @@ void BranchAndBound::split(double limit, int depth, std::vector<Subtree> &out) {
 }
 
 void BranchAndBound::startSubtrees(const Cuts &cuts, int index, int keep, SharedIncumbents *shared) {
-  keep_ = keep;
-  kept_.clear();
-  cuts_ = &cuts;
-  solutionIndex_ = index;
-  searchNodes_ = 0;
+  startRound(cuts, index, keep);
   shared_ = shared;
-  bandLimit_ = kInf;
-  incumbentLimit_ = limit_ = capLimit_;
-  stopped_ = budgetSpent_ = false;
   nodeBudget_ = UINT64_MAX;
-  bounds_.startRound(cuts);
-  lastProgress_ = Clock::now();
 }
 
 void BranchAndBound::enterSubtree(const Subtree &subtree) {

@@ -92,6 +92,7 @@ class BranchAndBound {
   bool stopped() const { return stopped_; }
 
  private:
+  void startRound(const Cuts &cuts, int index, int keep);
   void searchInBands();
   void enterSubtree(const Subtree &subtree);
   void leaveSubtree(const Subtree &subtree);
