@@ -147,6 +147,7 @@ class Bounds {
   std::vector<std::pair<int, double>> listed_;
   std::vector<int> listFirst_, columnTargets_, columnOf_;
   std::vector<double> privateCost_;
+  std::vector<char> nextToUsed_;  // free targets next to a used one
   Assignment assignment_;
   // The assignment of each search depth, which its children start from.
   struct WarmStart {
