@@ -362,7 +362,7 @@ double Bounds::assess(Frontier &f) {
 bool Bounds::placementsFit(const Frontier &f, double limit) {
   const Problem &p = problem_;
   const int freeTargetCount = p.n2 - state_.usedTargets;
-  if (p.n1 - state_.placedCount <= freeTargetCount) return assignmentBoundBelow(f, limit);
+  if (p.n1 - state_.placedCount <= freeTargetCount || listsEveryTarget()) return assignmentBoundBelow(f, limit);
   // With no limit only the nodes that may not be deleted can fail (the sum
   // below is finite once assess found every node an option).
   if (limit == kInf) return f.mustPlace <= freeTargetCount;

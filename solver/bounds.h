@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "assignment.h"
 #include "cuts.h"
 #include "filtering.h"
 #include "pairwise_sum.h"
@@ -101,6 +102,12 @@ class Bounds : private PlacementObserver {
     for (WarmStart &w : warm_) w.valid = false;
   }
 
+  // After assignmentBound: where its assignment lists every free target
+  // for every row, the complete matching it describes (the placed nodes as
+  // they are, each unplaced node on its column's target or deleted); false
+  // where there is none.
+  bool completion(std::vector<int> &image) const;
+
   // A bound on every matching, worked out with nothing placed: the sum of
   // the nodes' cheapest options, or the assignment bound when higher.
   double rootBound();
@@ -191,16 +198,16 @@ class Bounds : private PlacementObserver {
   std::vector<double> gaps_;        // of placementsFit
   std::vector<int> freeTargets_, unplacedNodes_, rowToColumn_;
   std::vector<double> saving_;
-  // Scratch of assignmentBoundBelow.
+  // Scratch of assignmentBound.
   std::vector<std::pair<int, double>> listed_;
   std::vector<int> listFirst_, columnTargets_, columnOf_;
   std::vector<double> privateCost_;
-  std::vector<double> rowPotential_, columnPotential_, minReduced_;
-  std::vector<int> columnHolder_, via_;
-  std::vector<char> visited_, rowHasColumn_;
+  std::vector<char> nextToUsed_;  // free targets next to a used one
+  Assignment assignment_;
   // The assignment of each search depth, which its children start from.
   struct WarmStart {
-    bool valid = false;
+    bool valid = false;     // potentials and pairs kept for the children
+    bool complete = false;  // `assigned` is a complete matching of the unplaced nodes
     std::vector<int> image;             // the partial matching it was made for
     std::vector<int> columnTarget;      // shared columns: target node,
     std::vector<double> columnPotential;  // potential,
@@ -210,7 +217,8 @@ class Bounds : private PlacementObserver {
     std::vector<int> assigned;          // per pattern node: target, or private / none
   };
   std::vector<WarmStart> warm_;
-  bool augmentRow(int row, int cols);
+  void listEveryTarget(int i, const Frontier &f);
+  bool listsEveryTarget() const;
 };
 
 }  // namespace kestrel

@@ -46,6 +46,7 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int kee
   bandLimit_ = kInf;
   incumbentLimit_ = limit_ = capLimit_;
   stopped_ = false;
+  lastCompletion_.clear();
   bounds_.startRound(cuts);
   seedFromEarlierRuns();
   lastProgress_ = Clock::now();
@@ -148,6 +149,9 @@ void BranchAndBound::reachLeaf() {
   }
   if (tieReference_) {
     if (exact_.compare(candidate_, *tieReference_) != 0 || !std::isfinite(exact_.cost(candidate_))) return;
+    // The assignment's completions may reach a node map again.
+    for (const Kept &k : kept_)
+      if (k.matching.nodes == candidate_.nodes) return;
     kept_.push_back(Kept{candidate_, exact_.cost(candidate_), state_.cost + error});
     if (kept_.size() == tiesWanted_) stopped_ = true;
     return;
@@ -170,6 +174,26 @@ void BranchAndBound::reachLeaf() {
     limit_ = std::min(bandLimit_, incumbentLimit_);
   }
   if (diving_) diveFound_ = true;
+}
+
+// Places every unplaced node as completion_ says and offers the matching.
+void BranchAndBound::tryCompletion() {
+  const int n1 = problem_.n1;
+  undo_.clear();
+  for (int i = 0; i < n1; ++i) {
+    if (state_.isPlaced(i)) continue;
+    const int j = completion_[i];
+    double added, key;
+    if (j >= 0)
+      bounds_.evaluatePlacement(i, j, added, key);
+    else
+      bounds_.evaluateDeletion(i, added, key);
+    if (added == kInf) break;
+    undo_.push_back({i, state_.cost, state_.costMagnitude});
+    state_.place(i, j, added);
+  }
+  if (state_.placedCount == n1) reachLeaf();
+  for (auto u = undo_.rbegin(); u != undo_.rend(); ++u) state_.unplace(u->node, u->cost, u->magnitude);
 }
 
 void BranchAndBound::descend(int depth) {
@@ -204,16 +228,41 @@ void BranchAndBound::descend(int depth) {
   if (!(base < limit_ + error)) return;
   if (!bounds_.placementsFit(frontier_, limit_ + error)) return;
 
+  // The assignment's complete matching, where it gives one: a matching to
+  // keep if cheaper, and the value to try first.
+  const bool completed = bounds_.completion(completion_);
+  if (completed && completion_ != lastCompletion_) {
+    lastCompletion_ = completion_;
+    tryCompletion();
+    if (stopped_ || diveFound_) return;
+    if (!(base < limit_ + error)) return;
+  }
+
   const int i = ordering_.pick(frontier_, base, limit_ + error);
   if (i < 0) return;
   const double rest = base - frontier_.cheapest[i];
   std::vector<Option> &options = branches_[depth];
   ordering_.branches(i, frontier_, limit_ + error - rest, diving_, options);
+  bool preferredFirst = false;
+  if (completed) {
+    const int want = lastCompletion_[i];
+    for (std::size_t q = 0; q < options.size(); ++q)
+      if (options[q].target == want) {
+        std::rotate(options.begin(), options.begin() + static_cast<std::ptrdiff_t>(q),
+                    options.begin() + static_cast<std::ptrdiff_t>(q) + 1);
+        preferredFirst = q > 0;
+        break;
+      }
+  }
 
   const double costBefore = state_.cost, magnitudeBefore = state_.costMagnitude;
   for (std::size_t q = 0; q < options.size(); ++q) {
     const Option o = options[q];
-    if (!bounds_.mayBeBelow(o.key, limit_ + error - rest)) break;
+    if (!bounds_.mayBeBelow(o.key, limit_ + error - rest)) {
+      // The rest are in key order, but for the first when moved ahead.
+      if (q == 0 && preferredFirst) continue;
+      break;
+    }
     state_.place(i, o.target, o.added);
     if (splitOut_) path_.push_back({i, o.target, o.added});
     descend(depth + 1);
