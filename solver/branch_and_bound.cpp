@@ -131,6 +131,7 @@ void BranchAndBound::seedFromEarlierRuns() {
 }
 
 void BranchAndBound::reachLeaf() {
+  if (splitOut_) return;  // a split only lists subtrees
   if (!state_.coversEverythingRequired()) return;
   if (cuts_->repeats(state_.image)) return;
   const double error = bounds_.sumError(state_.costMagnitude);
@@ -149,9 +150,8 @@ void BranchAndBound::reachLeaf() {
   }
   if (tieReference_) {
     if (exact_.compare(candidate_, *tieReference_) != 0 || !std::isfinite(exact_.cost(candidate_))) return;
-    // The assignment's completions may reach a node map again.
     for (const Kept &k : kept_)
-      if (k.matching.nodes == candidate_.nodes) return;
+      if (k.matching.nodes == candidate_.nodes) return;  // offered early, then reached
     kept_.push_back(Kept{candidate_, exact_.cost(candidate_), state_.cost + error});
     if (kept_.size() == tiesWanted_) stopped_ = true;
     return;
@@ -280,6 +280,7 @@ void BranchAndBound::descend(int depth) {
 void BranchAndBound::split(double limit, int depth, std::vector<Subtree> &out) {
   out.clear();
   bounds_.forgetWarmStarts();
+  lastCompletion_.clear();
   splitDepth_ = depth;
   splitOut_ = &out;
   path_.clear();
@@ -288,10 +289,12 @@ void BranchAndBound::split(double limit, int depth, std::vector<Subtree> &out) {
   stopped_ = budgetSpent_ = false;
   const std::uint64_t budget = nodeBudget_;
   nodeBudget_ = UINT64_MAX;
+  lastProgress_ = Clock::now();  // the threads show progress meanwhile
   descend(0);
   nodeBudget_ = budget;
   splitOut_ = nullptr;
   splitDepth_ = -1;
+  bounds_.forgetWarmStarts();  // made under limits that may depend on timing
 }
 
 void BranchAndBound::startSubtrees(const Cuts &cuts, int index, int keep, SharedIncumbents *shared) {
@@ -311,6 +314,7 @@ void BranchAndBound::startSubtrees(const Cuts &cuts, int index, int keep, Shared
 
 void BranchAndBound::enterSubtree(const Subtree &subtree) {
   bounds_.forgetWarmStarts();
+  lastCompletion_.clear();
   entered_.clear();
   for (const Placement &p : subtree) {
     entered_.push_back({state_.cost, state_.costMagnitude});

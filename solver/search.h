@@ -60,6 +60,9 @@ struct SolveResult {
   StopReason reason = StopReason::CountReached;
 };
 
+// Every core the process may run on (at least 1).
+int availableCores();
+
 // Finds up to params.count solutions one after another; solution k is a
 // cheapest matching that the cuts of solutions 1..k-1 allow. Each solution
 // goes to onSolution as soon as it is known; returning false ends the run.
