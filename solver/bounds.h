@@ -99,6 +99,11 @@ class Bounds : private PlacementObserver {
   // rounding it may carry; +inf when no assignment exists, NaN when it is
   // not worked out (one node left, or too large a matrix).
   double assignmentBound(const Frontier &f, double &roundingMargin);
+  // Drops the assignments kept for warm starts, so that what follows does
+  // not depend on what this object searched before.
+  void forgetWarmStarts() {
+    for (WarmStart &w : warm_) w.valid = false;
+  }
 
   // A bound on every matching, worked out with nothing placed: the sum of
   // the nodes' cheapest options, or the assignment bound when higher.

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "search_threads.h"
+
 namespace kestrel {
 namespace {
 
 constexpr double kInf = HUGE_VAL;
-// Searches below widening limits before the unlimited one (see searchInBands).
-constexpr int kBands = 16;
 // How many matchings a search remembers for the incumbents of later runs.
 constexpr std::size_t kEarlierKept = 256;
 
@@ -49,6 +49,7 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int kee
   bounds_.startRound(cuts);
   seedFromEarlierRuns();
   lastProgress_ = Clock::now();
+  budgetSpent_ = false;
   if (expired()) return Outcome::TimedOutEmpty;
   // A first dive gives an incumbent; the full search then starts with a
   // finite bound, which also guides the choice of the first node.
@@ -59,6 +60,7 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int kee
   diving_ = false;
   diveFound_ = false;
   if (!stopped_) searchInBands();
+  if (budgetSpent_) return Outcome::Unfinished;
   if (stopped_) return kept_.empty() ? Outcome::TimedOutEmpty : Outcome::Feasible;
   return kept_.empty() ? Outcome::None : Outcome::Optimal;
 }
@@ -68,16 +70,21 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int kee
 // only for matchings below root bound + step / 2, then + 3 steps / 2, ...:
 // each such search prunes hard, and the first band that holds a matching
 // ends with that band's optimum, which is the overall optimum.
-void BranchAndBound::searchInBands() {
+double BranchAndBound::bandLimit(int band) {
   const double root = bounds_.rootBound();
   const double step = bounds_.creationStep();
-  if (step > 0 && std::isfinite(root)) {
+  if (!(step > 0) || !std::isfinite(root) || band >= kBands) return std::nan("");
+  // Room for m = 0, 1, 2, 3, 6, 12, ... steps, plus half a step: the
+  // bound charges a forced edge deletion half at each end, so a lone half
+  // step beyond m steps already leaves the band.
+  const double m = band < 4 ? band : 3 * std::ldexp(1.0, band - 3);
+  return root + step * (m + 0.5);
+}
+
+void BranchAndBound::searchInBands() {
+  if (!std::isnan(bandLimit(0))) {
     for (int band = 0; band < kBands && !stopped_; ++band) {
-      // Room for m = 0, 1, 2, 3, 6, 12, ... steps, plus half a step: the
-      // bound charges a forced edge deletion half at each end, so a lone
-      // half step beyond m steps already leaves the band.
-      const double m = band < 4 ? band : 3 * std::ldexp(1.0, band - 3);
-      const double bandLimit = root + step * (m + 0.5);
+      const double bandLimit = this->bandLimit(band);
       if (!(bandLimit < incumbentLimit_)) break;
       bandLimit_ = limit_ = bandLimit;
       descend(0);
@@ -96,6 +103,7 @@ bool BranchAndBound::expired() const { return params_.deadline && Clock::now() >
 void BranchAndBound::tick() {
   Clock::time_point now = Clock::now();
   if (params_.deadline && now >= *params_.deadline) stopped_ = true;
+  if (onTick_ && onTick_(searchNodes_)) stopped_ = true;
   if (params_.onProgress && now - lastProgress_ >= params_.progressInterval) {
     lastProgress_ = now;
     Progress progress;
@@ -138,6 +146,12 @@ void BranchAndBound::reachLeaf() {
     chooseGroupEdgesExactly(problem_, g, x, y, groupChoice_);
     for (std::size_t r = 0; r < g.edges.size(); ++r) candidate_.edges[g.edges[r]] = groupChoice_[r];
   }
+  if (tieReference_) {
+    if (exact_.compare(candidate_, *tieReference_) != 0 || !std::isfinite(exact_.cost(candidate_))) return;
+    kept_.push_back(Kept{candidate_, exact_.cost(candidate_), state_.cost + error});
+    if (kept_.size() == tiesWanted_) stopped_ = true;
+    return;
+  }
   if (full() && exact_.compare(candidate_, kept_.back().matching) >= 0) return;
   if (!full() && params_.costCap && exact_.compareWith(candidate_, *params_.costCap) > 0) return;
   // The dive and the bands may come back to a node map already kept.
@@ -145,6 +159,7 @@ void BranchAndBound::reachLeaf() {
     if (k.matching.nodes == candidate_.nodes) return;
   const double cost = exact_.cost(candidate_);
   if (!std::isfinite(cost)) return;  // beyond the range of costs that can be reported
+  if (shared_) shared_->offer(Kept{candidate_, cost, state_.cost + error}, exact_);
   std::size_t at = kept_.size();
   while (at > 0 && exact_.compare(candidate_, kept_[at - 1].matching) < 0) --at;
   kept_.insert(kept_.begin() + static_cast<std::ptrdiff_t>(at), Kept{candidate_, cost, state_.cost + error});
@@ -163,7 +178,16 @@ void BranchAndBound::descend(int depth) {
     tick();
     if (stopped_) return;
   }
+  if (searchNodes_ >= nodeBudget_) {
+    budgetSpent_ = stopped_ = true;
+    return;
+  }
+  if (shared_) followSharedLimit();
   const int n1 = problem_.n1;
+  if (splitOut_ && (depth == splitDepth_ || state_.placedCount == n1)) {
+    splitOut_->push_back(path_);
+    return;
+  }
   if (state_.placedCount == n1) {
     reachLeaf();
     return;
@@ -191,10 +215,97 @@ void BranchAndBound::descend(int depth) {
     const Option o = options[q];
     if (!bounds_.mayBeBelow(o.key, limit_ + error - rest)) break;
     state_.place(i, o.target, o.added);
+    if (splitOut_) path_.push_back({i, o.target, o.added});
     descend(depth + 1);
+    if (splitOut_) path_.pop_back();
     state_.unplace(i, costBefore, magnitudeBefore);
     if (stopped_ || diveFound_) return;
   }
+}
+
+// Parts of one search on several threads. A subtree is searched from the
+// state its placements lead to, with nothing carried over from earlier
+// searches of this object, so that the same subtree under the same fixed
+// limit is always searched the same way.
+
+void BranchAndBound::split(double limit, int depth, std::vector<Subtree> &out) {
+  out.clear();
+  bounds_.forgetWarmStarts();
+  splitDepth_ = depth;
+  splitOut_ = &out;
+  path_.clear();
+  bandLimit_ = kInf;
+  incumbentLimit_ = limit_ = limit;
+  stopped_ = budgetSpent_ = false;
+  const std::uint64_t budget = nodeBudget_;
+  nodeBudget_ = UINT64_MAX;
+  descend(0);
+  nodeBudget_ = budget;
+  splitOut_ = nullptr;
+  splitDepth_ = -1;
+}
+
+void BranchAndBound::startSubtrees(const Cuts &cuts, int index, int keep, SharedIncumbents *shared) {
+  keep_ = keep;
+  kept_.clear();
+  cuts_ = &cuts;
+  solutionIndex_ = index;
+  searchNodes_ = 0;
+  shared_ = shared;
+  bandLimit_ = kInf;
+  incumbentLimit_ = limit_ = capLimit_;
+  stopped_ = budgetSpent_ = false;
+  nodeBudget_ = UINT64_MAX;
+  bounds_.startRound(cuts);
+  lastProgress_ = Clock::now();
+}
+
+void BranchAndBound::enterSubtree(const Subtree &subtree) {
+  bounds_.forgetWarmStarts();
+  entered_.clear();
+  for (const Placement &p : subtree) {
+    entered_.push_back({state_.cost, state_.costMagnitude});
+    state_.place(p.node, p.target, p.added);
+  }
+}
+
+void BranchAndBound::leaveSubtree(const Subtree &subtree) {
+  for (std::size_t q = subtree.size(); q-- > 0;)
+    state_.unplace(subtree[q].node, entered_[q].first, entered_[q].second);
+}
+
+void BranchAndBound::followSharedLimit() {
+  const double shared = shared_->limit();
+  if (shared < incumbentLimit_) {
+    incumbentLimit_ = shared;
+    limit_ = std::min(bandLimit_, incumbentLimit_);
+  }
+}
+
+void BranchAndBound::searchSubtree(const Subtree &subtree, double bandLimit) {
+  bandLimit_ = bandLimit;
+  limit_ = std::min(bandLimit_, incumbentLimit_);
+  enterSubtree(subtree);
+  descend(static_cast<int>(subtree.size()));
+  leaveSubtree(subtree);
+  bandLimit_ = kInf;
+  limit_ = incumbentLimit_;
+}
+
+void BranchAndBound::collectTies(const Subtree &subtree, double limit, const Matching &reference, std::size_t wanted) {
+  kept_.clear();
+  shared_ = nullptr;
+  tieReference_ = &reference;
+  tiesWanted_ = wanted;
+  bandLimit_ = kInf;
+  incumbentLimit_ = limit_ = limit;
+  stopped_ = false;
+  enterSubtree(subtree);
+  descend(static_cast<int>(subtree.size()));
+  leaveSubtree(subtree);
+  tieReference_ = nullptr;
+  // Having all the ties wanted is no interruption.
+  if (kept_.size() == wanted && !expired()) stopped_ = false;
 }
 
 }  // namespace kestrel
