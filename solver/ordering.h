@@ -3,11 +3,9 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <vector>
 
 #include "bounds.h"
-#include "idle_classes.h"
 #include "partial_matching.h"
 #include "problem.h"
 
@@ -17,14 +15,10 @@ namespace kestrel {
 // targets that no placed neighbour's image is next to.
 constexpr std::size_t kDiveWidth = 8;
 
-class BranchOrdering : private PlacementObserver {
+class BranchOrdering {
  public:
-  BranchOrdering(const Problem &problem, PartialMatching &state, Bounds &bounds, TargetMarks &marks)
-      : problem_(problem), state_(state), bounds_(bounds), marks_(marks) {
-    state.observe(this);
-  }
-  BranchOrdering(const BranchOrdering &) = delete;
-  BranchOrdering &operator=(const BranchOrdering &) = delete;
+  BranchOrdering(const Problem &problem, const PartialMatching &state, Bounds &bounds, TargetMarks &marks)
+      : problem_(problem), state_(state), bounds_(bounds), marks_(marks) {}
 
   // The most constrained unplaced node: the fewest options whose bound
   // (`base` with the node's own cheapest option replaced) stays below
@@ -39,20 +33,15 @@ class BranchOrdering : private PlacementObserver {
   void branches(int i, const Frontier &f, double limitForNode, bool dive, std::vector<Option> &out);
 
  private:
-  void standingChanged(int i) override;
   // How many options of node i with no placed neighbour stay below its
   // threshold, counting no further than past `enough`.
   long idleCount(int i, double thr, long enough) const;
   void markNeighbourhood(int i);
-  void buildIdleClasses();
 
   const Problem &problem_;
   const PartialMatching &state_;
   Bounds &bounds_;
   TargetMarks &marks_;
-  // Built for the round of the bounds' tables when many nodes are idle.
-  IdleClasses idleClasses_;
-  std::uint64_t classesRound_ = 0;  // 0: not built
 };
 
 }  // namespace kestrel
