@@ -102,6 +102,8 @@ def parse_run(stderr):
         nodes = (nodes or 0) + int(m.group(3))
         if m.group(2) == "optimal":
             costs.append(float(m.group(1)))
+    for m in re.finditer(r"solution \d+: none found, [0-9.]+ s, (\d+) search nodes", stderr):
+        nodes = (nodes or 0) + int(m.group(1))
     return nodes, "time limit reached" in stderr, costs
 
 

@@ -12,6 +12,12 @@ constexpr int kBands = 16;
 // How many matchings a search remembers for the incumbents of later runs.
 constexpr std::size_t kEarlierKept = 256;
 
+// Search nodes a restart may spend (round 0: the dive): the budget doubles
+// from round to round, so a search that needs N nodes spends about 2N
+// before some round runs to its end.
+constexpr std::uint64_t kFirstBudget = 1000;
+std::uint64_t restartBudget(int round) { return kFirstBudget << std::min(round, 40); }
+
 }  // namespace
 
 BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &params)
@@ -55,9 +61,15 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int kee
   // (Not needed when an earlier run left one.)
   diving_ = true;
   diveFound_ = false;
-  if (kept_.empty()) descend(0);
+  if (kept_.empty()) {
+    budgetEnd_ = restartBudget(0);
+    descend(0);
+    budgetEnd_ = 0;
+    abandoned_ = false;
+  }
   diving_ = false;
   diveFound_ = false;
+  if (!stopped_ && kept_.empty() && !searchWithRestarts()) return Outcome::None;
   if (!stopped_) searchInBands();
   if (stopped_) return kept_.empty() ? Outcome::TimedOutEmpty : Outcome::Feasible;
   return kept_.empty() ? Outcome::None : Outcome::Optimal;
@@ -89,6 +101,29 @@ void BranchAndBound::searchInBands() {
     if (stopped_) return;
   }
   descend(0);
+}
+
+// Where the dive found nothing, finding any matching is the hard part, and a
+// depth-first search that went wrong near the top may spend ages below. So
+// search again and again, each time with another order of ties and twice
+// the budget of search nodes, until a run finds a matching or ends within
+// its budget; such a run was complete. False when it found none: no
+// matching lies below the limit.
+bool BranchAndBound::searchWithRestarts() {
+  for (int round = 1;; ++round) {
+    ordering_.setShuffle(static_cast<std::uint64_t>(round));
+    ordering_.setDeferHanging(round % 2 == 0);
+    budgetEnd_ = searchNodes_ + restartBudget(round);
+    abandoned_ = false;
+    descend(0);
+    const bool complete = !abandoned_;
+    budgetEnd_ = 0;
+    abandoned_ = false;
+    ordering_.setShuffle(0);
+    ordering_.setDeferHanging(true);
+    if (stopped_ || !kept_.empty()) return true;
+    if (complete) return false;
+  }
 }
 
 bool BranchAndBound::expired() const { return params_.deadline && Clock::now() >= *params_.deadline; }
@@ -159,6 +194,10 @@ void BranchAndBound::reachLeaf() {
 
 void BranchAndBound::descend(int depth) {
   if (stopped_) return;
+  if (budgetEnd_ != 0 && searchNodes_ >= budgetEnd_) {
+    abandoned_ = true;
+    return;
+  }
   if ((++searchNodes_ & 1023) == 0) {
     tick();
     if (stopped_) return;
@@ -193,7 +232,7 @@ void BranchAndBound::descend(int depth) {
     state_.place(i, o.target, o.added);
     descend(depth + 1);
     state_.unplace(i, costBefore, magnitudeBefore);
-    if (stopped_ || diveFound_) return;
+    if (stopped_ || diveFound_ || abandoned_) return;
   }
 }
 

@@ -40,6 +40,7 @@ class BranchAndBound {
 
  private:
   void searchInBands();
+  bool searchWithRestarts();
   void descend(int depth);
   void reachLeaf();
   bool full() const { return kept_.size() == static_cast<std::size_t>(keep_); }
@@ -75,6 +76,10 @@ class BranchAndBound {
   bool diving_ = false;     // the first dive, which only wants an incumbent
   bool diveFound_ = false;  // and has one
   bool stopped_ = false;    // the deadline struck
+  // A search with a budget (a restart, or the dive) gives up once
+  // searchNodes_ reaches budgetEnd_ (0: no budget), and says so here.
+  std::uint64_t budgetEnd_ = 0;
+  bool abandoned_ = false;
   std::uint64_t searchNodes_ = 0;
   Clock::time_point lastProgress_;
 };

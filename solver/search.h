@@ -50,6 +50,9 @@ enum class StopReason {
 struct SolveResult {
   int found = 0;
   StopReason reason = StopReason::CountReached;
+  // Search nodes of the last search when it ended without a solution
+  // (nothing further exists, or the deadline struck first).
+  std::uint64_t fruitlessNodes = 0;
 };
 
 // Finds up to params.count solutions one after another; solution k is a
