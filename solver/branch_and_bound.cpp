@@ -12,11 +12,24 @@ constexpr int kBands = 16;
 // How many matchings a search remembers for the incumbents of later runs.
 constexpr std::size_t kEarlierKept = 256;
 
-// Search nodes a restart may spend (round 0: the dive): the budget doubles
-// from round to round, so a search that needs N nodes spends about 2N
-// before some round runs to its end.
-constexpr std::uint64_t kFirstBudget = 1000;
-std::uint64_t restartBudget(int round) { return kFirstBudget << std::min(round, 40); }
+// Restart budgets follow the sequence 1 1 2 1 1 2 4 1 1 2 1 1 2 4 8 ...
+// (round k >= 1 takes its k-th term): many short runs, now and then a long
+// one, and the budget of some round eventually exceeds any search. A run
+// that ends before its budget was complete.
+std::uint64_t restartSequence(std::uint64_t k) {
+  for (;;) {
+    std::uint64_t half = 1;  // the smallest power of two with 2 * half - 1 >= k
+    while (2 * half - 1 < k) half *= 2;
+    if (k == 2 * half - 1) return half;
+    k -= half - 1;
+  }
+}
+
+// Search nodes per unit of that sequence: a few hundred, and room for a
+// dive through every pattern node several times over.
+std::uint64_t restartUnit(int patternNodes) {
+  return std::max<std::uint64_t>(200, 4 * (static_cast<std::uint64_t>(patternNodes) + 1));
+}
 
 }  // namespace
 
@@ -27,7 +40,8 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
       marks_(problem.n2),
       bounds_(problem, state_, marks_),
       ordering_(problem, state_, bounds_, marks_),
-      exact_(problem) {
+      exact_(problem),
+      nogoods_(problem.n2) {
   const int n1 = problem.n1;
   frontier_.first.assign(n1, 0);
   frontier_.last.assign(n1, 0);
@@ -62,7 +76,7 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int kee
   diving_ = true;
   diveFound_ = false;
   if (kept_.empty()) {
-    budgetEnd_ = restartBudget(0);
+    budgetEnd_ = restartUnit(problem_.n1);
     descend(0);
     budgetEnd_ = 0;
     abandoned_ = false;
@@ -110,10 +124,19 @@ void BranchAndBound::searchInBands() {
 // its budget; such a run was complete. False when it found none: no
 // matching lies below the limit.
 bool BranchAndBound::searchWithRestarts() {
+  recording_ = true;
+  struct Done {  // what the rounds remembered holds for this search only
+    BranchAndBound &search;
+    ~Done() {
+      search.recording_ = false;
+      search.path_.clear();
+      search.nogoods_.clear();
+    }
+  } done{*this};
   for (int round = 1;; ++round) {
     ordering_.setShuffle(static_cast<std::uint64_t>(round));
     ordering_.setDeferHanging(round % 2 == 0);
-    budgetEnd_ = searchNodes_ + restartBudget(round);
+    budgetEnd_ = searchNodes_ + restartUnit(problem_.n1) * restartSequence(static_cast<std::uint64_t>(round) + 1);
     abandoned_ = false;
     descend(0);
     const bool complete = !abandoned_;
@@ -229,9 +252,23 @@ void BranchAndBound::descend(int depth) {
   for (std::size_t q = 0; q < options.size(); ++q) {
     const Option o = options[q];
     if (!bounds_.mayBeBelow(o.key, limit_ + error - rest)) break;
+    if (recording_ && nogoods_.forbids(i, o.target)) continue;
     state_.place(i, o.target, o.added);
+    if (recording_) {
+      nogoods_.decide(i, o.target);
+      path_.push_back({i, o.target});
+    }
     descend(depth + 1);
+    if (recording_) {
+      path_.pop_back();
+      nogoods_.undo(i, o.target);
+    }
     state_.unplace(i, costBefore, magnitudeBefore);
+    if (abandoned_ && recording_) {
+      // The options tried before this one were searched to the end.
+      for (std::size_t r = 0; r < q; ++r)
+        if (!nogoods_.forbids(i, options[r].target)) nogoods_.add(path_, i, options[r].target);
+    }
     if (stopped_ || diveFound_ || abandoned_) return;
   }
 }

@@ -13,6 +13,7 @@
 #include "ordering.h"
 #include "partial_matching.h"
 #include "problem.h"
+#include "restart_nogoods.h"
 #include "search.h"
 
 namespace kestrel {
@@ -80,6 +81,11 @@ class BranchAndBound {
   // searchNodes_ reaches budgetEnd_ (0: no budget), and says so here.
   std::uint64_t budgetEnd_ = 0;
   bool abandoned_ = false;
+  // While restarts run: the decisions of the current path, and what earlier
+  // rounds found to lead nowhere.
+  bool recording_ = false;
+  std::vector<std::pair<int, int>> path_;
+  RestartNogoods nogoods_;
   std::uint64_t searchNodes_ = 0;
   Clock::time_point lastProgress_;
 };
