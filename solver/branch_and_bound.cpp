@@ -27,7 +27,8 @@ std::uint64_t restartSequence(std::uint64_t k) {
 
 // Search nodes per unit of that sequence: a few hundred, and room for a
 // dive through every pattern node several times over.
-std::uint64_t restartUnit(int patternNodes) {
+std::uint64_t restartUnit(const SearchParams &params, int patternNodes) {
+  if (params.restartUnit != 0) return params.restartUnit;
   return std::max<std::uint64_t>(200, 4 * (static_cast<std::uint64_t>(patternNodes) + 1));
 }
 
@@ -76,7 +77,7 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int kee
   diving_ = true;
   diveFound_ = false;
   if (kept_.empty()) {
-    budgetEnd_ = restartUnit(problem_.n1);
+    budgetEnd_ = restartUnit(params_, problem_.n1);
     descend(0);
     budgetEnd_ = 0;
     abandoned_ = false;
@@ -136,7 +137,7 @@ bool BranchAndBound::searchWithRestarts() {
   for (int round = 1;; ++round) {
     ordering_.setShuffle(static_cast<std::uint64_t>(round));
     ordering_.setDeferHanging(round % 2 == 0);
-    budgetEnd_ = searchNodes_ + restartUnit(problem_.n1) * restartSequence(static_cast<std::uint64_t>(round) + 1);
+    budgetEnd_ = searchNodes_ + restartUnit(params_, problem_.n1) * restartSequence(static_cast<std::uint64_t>(round) + 1);
     abandoned_ = false;
     descend(0);
     const bool complete = !abandoned_;

@@ -30,6 +30,9 @@ struct SearchParams {
   // Called about once every progressInterval while a search runs.
   std::function<void(const Progress &)> onProgress;
   Clock::duration progressInterval = std::chrono::seconds(1);
+  // Search nodes per unit of the restart budgets (0: the search's own
+  // choice; tests make restarts frequent with 1).
+  std::uint64_t restartUnit = 0;
 };
 
 struct Solution {

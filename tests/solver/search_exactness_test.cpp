@@ -19,12 +19,15 @@ struct Config {
   bool cheapDeletions;
   CutKind cut;
   bool mixedMagnitudes = false;
+  // Many elements that may not be deleted and many forbidden pairs, searched
+  // with restarts after every few search nodes.
+  bool forced = false;
 };
 
 std::string name(const testing::TestParamInfo<Config> &info) {
   const Config &c = info.param;
   return std::string(c.directed ? "Directed" : "Undirected") + (c.graphEdit ? "Ged" : "Subgraph") +
-         (c.mixedMagnitudes ? "Mixed" : c.cheapDeletions ? "Cheap" : "Expensive") + "Cut" +
+         (c.forced ? "Forced" : c.mixedMagnitudes ? "Mixed" : c.cheapDeletions ? "Cheap" : "Expensive") + "Cut" +
          std::to_string(static_cast<int>(c.cut));
 }
 
@@ -51,6 +54,7 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
   test::RandomShape shape, crowded{5, 3, 6, 4, true, 0.1};
   shape.cheapDeletions = crowded.cheapDeletions = c.cheapDeletions;
   shape.mixedMagnitudes = crowded.mixedMagnitudes = c.mixedMagnitudes;
+  if (c.forced) shape.infProbability = crowded.infProbability = 0.5;
   test::Rules rules{c.directed, c.graphEdit};
   for (int round = 0; round < 400; ++round) {
     CostModel model = test::randomModel(rng, round % 2 ? crowded : shape);
@@ -58,6 +62,7 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
     SearchParams params;
     params.count = 4;
     params.cut = c.cut;
+    if (c.forced) params.restartUnit = 1;
     if (round % 3 == 2) {
       std::optional<test::ExactTotal> best = test::bruteForceOptimum(model, rules, c.cut, {});
       static constexpr double kOffsets[] = {-1, 0, 0.5, 2, 6};
@@ -108,6 +113,10 @@ std::vector<Config> allConfigs() {
   for (bool ged : {false, true})
     for (CutKind cut : {CutKind::SameNodeMap, CutKind::UsedPairs, CutKind::UsedTargets})
       out.push_back({false, ged, true, cut, true});
+  for (bool directed : {false, true})
+    for (CutKind cut : {CutKind::SameNodeMap, CutKind::UsedPairs, CutKind::UsedTargets})
+      out.push_back({directed, false, true, cut, false, true});
+  out.push_back({false, true, true, CutKind::SameNodeMap, false, true});
   return out;
 }
 
