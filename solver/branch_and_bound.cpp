@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "search_threads.h"
+
 namespace kestrel {
 namespace {
 
 constexpr double kInf = HUGE_VAL;
-// Searches below widening limits before the unlimited one (see searchInBands).
-constexpr int kBands = 16;
 // How many matchings a search remembers for the incumbents of later runs.
 constexpr std::size_t kEarlierKept = 256;
 
 // Restart budgets follow the sequence 1 1 2 1 1 2 4 1 1 2 1 1 2 4 8 ...
-// (round k >= 1 takes its k-th term): many short runs, now and then a long
-// one, and the budget of some round eventually exceeds any search. A run
-// that ends before its budget was complete.
+// (the dive takes the first term, restart k the next): many short runs,
+// now and then a long one, and the budget of some round eventually exceeds
+// any search. A run that ends before its budget was complete.
 std::uint64_t restartSequence(std::uint64_t k) {
   for (;;) {
     std::uint64_t half = 1;  // the smallest power of two with 2 * half - 1 >= k
@@ -70,6 +70,7 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int kee
   bounds_.startRound(cuts);
   seedFromEarlierRuns();
   lastProgress_ = Clock::now();
+  budgetSpent_ = false;
   if (expired()) return Outcome::TimedOutEmpty;
   // A first dive gives an incumbent; the full search then starts with a
   // finite bound, which also guides the choice of the first node.
@@ -85,7 +86,10 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int kee
   diving_ = false;
   diveFound_ = false;
   if (!stopped_ && kept_.empty() && !searchWithRestarts()) return Outcome::None;
+  nodesBeforeFullSearch_ = searchNodes_;
   if (!stopped_) searchInBands();
+  nodesBeforeFullSearch_ = 0;
+  if (budgetSpent_) return Outcome::Unfinished;
   if (stopped_) return kept_.empty() ? Outcome::TimedOutEmpty : Outcome::Feasible;
   return kept_.empty() ? Outcome::None : Outcome::Optimal;
 }
@@ -95,16 +99,21 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int kee
 // only for matchings below root bound + step / 2, then + 3 steps / 2, ...:
 // each such search prunes hard, and the first band that holds a matching
 // ends with that band's optimum, which is the overall optimum.
-void BranchAndBound::searchInBands() {
+double BranchAndBound::bandLimit(int band) {
   const double root = bounds_.rootBound();
   const double step = bounds_.creationStep();
-  if (step > 0 && std::isfinite(root)) {
+  if (!(step > 0) || !std::isfinite(root) || band >= kBands) return std::nan("");
+  // Room for m = 0, 1, 2, 3, 6, 12, ... steps, plus half a step: the
+  // bound charges a forced edge deletion half at each end, so a lone half
+  // step beyond m steps already leaves the band.
+  const double m = band < 4 ? band : 3 * std::ldexp(1.0, band - 3);
+  return root + step * (m + 0.5);
+}
+
+void BranchAndBound::searchInBands() {
+  if (!std::isnan(bandLimit(0))) {
     for (int band = 0; band < kBands && !stopped_; ++band) {
-      // Room for m = 0, 1, 2, 3, 6, 12, ... steps, plus half a step: the
-      // bound charges a forced edge deletion half at each end, so a lone
-      // half step beyond m steps already leaves the band.
-      const double m = band < 4 ? band : 3 * std::ldexp(1.0, band - 3);
-      const double bandLimit = root + step * (m + 0.5);
+      const double bandLimit = this->bandLimit(band);
       if (!(bandLimit < incumbentLimit_)) break;
       bandLimit_ = limit_ = bandLimit;
       descend(0);
@@ -120,20 +129,18 @@ void BranchAndBound::searchInBands() {
 
 // Where the dive found nothing, finding any matching is the hard part, and a
 // depth-first search that went wrong near the top may spend ages below. So
-// search again and again, each time with another order of ties and twice
-// the budget of search nodes, until a run finds a matching or ends within
-// its budget; such a run was complete. False when it found none: no
-// matching lies below the limit.
+// search again and again, each time with another order of ties and a budget
+// of search nodes from restartSequence, remembering what each run showed to
+// lead nowhere, until a run finds a matching or ends within its budget;
+// such a run was complete. False when it found none: no matching lies below
+// the limit. The node budget for going over to threads does not count here:
+// the restarts run on this thread alone, so their answer does not depend on
+// the threads.
 bool BranchAndBound::searchWithRestarts() {
   recording_ = true;
-  struct Done {  // what the rounds remembered holds for this search only
-    BranchAndBound &search;
-    ~Done() {
-      search.recording_ = false;
-      search.path_.clear();
-      search.nogoods_.clear();
-    }
-  } done{*this};
+  const std::uint64_t threadBudget = nodeBudget_;
+  nodeBudget_ = UINT64_MAX;
+  bool found = true;
   for (int round = 1;; ++round) {
     ordering_.setShuffle(static_cast<std::uint64_t>(round));
     ordering_.setDeferHanging(round % 2 == 0);
@@ -143,11 +150,19 @@ bool BranchAndBound::searchWithRestarts() {
     const bool complete = !abandoned_;
     budgetEnd_ = 0;
     abandoned_ = false;
-    ordering_.setShuffle(0);
-    ordering_.setDeferHanging(true);
-    if (stopped_ || !kept_.empty()) return true;
-    if (complete) return false;
+    if (stopped_ || !kept_.empty()) break;
+    if (complete) {
+      found = false;
+      break;
+    }
   }
+  ordering_.setShuffle(0);
+  ordering_.setDeferHanging(true);
+  recording_ = false;
+  decisions_.clear();
+  nogoods_.clear();
+  nodeBudget_ = threadBudget;
+  return found;
 }
 
 bool BranchAndBound::expired() const { return params_.deadline && Clock::now() >= *params_.deadline; }
@@ -155,6 +170,7 @@ bool BranchAndBound::expired() const { return params_.deadline && Clock::now() >
 void BranchAndBound::tick() {
   Clock::time_point now = Clock::now();
   if (params_.deadline && now >= *params_.deadline) stopped_ = true;
+  if (onTick_ && onTick_(searchNodes_)) stopped_ = true;
   if (params_.onProgress && now - lastProgress_ >= params_.progressInterval) {
     lastProgress_ = now;
     Progress progress;
@@ -197,6 +213,12 @@ void BranchAndBound::reachLeaf() {
     chooseGroupEdgesExactly(problem_, g, x, y, groupChoice_);
     for (std::size_t r = 0; r < g.edges.size(); ++r) candidate_.edges[g.edges[r]] = groupChoice_[r];
   }
+  if (tieReference_) {
+    if (exact_.compare(candidate_, *tieReference_) != 0 || !std::isfinite(exact_.cost(candidate_))) return;
+    kept_.push_back(Kept{candidate_, exact_.cost(candidate_), state_.cost + error});
+    if (kept_.size() == tiesWanted_) stopped_ = true;
+    return;
+  }
   if (full() && exact_.compare(candidate_, kept_.back().matching) >= 0) return;
   if (!full() && params_.costCap && exact_.compareWith(candidate_, *params_.costCap) > 0) return;
   // The dive and the bands may come back to a node map already kept.
@@ -204,6 +226,7 @@ void BranchAndBound::reachLeaf() {
     if (k.matching.nodes == candidate_.nodes) return;
   const double cost = exact_.cost(candidate_);
   if (!std::isfinite(cost)) return;  // beyond the range of costs that can be reported
+  if (shared_) shared_->offer(Kept{candidate_, cost, state_.cost + error}, exact_);
   std::size_t at = kept_.size();
   while (at > 0 && exact_.compare(candidate_, kept_[at - 1].matching) < 0) --at;
   kept_.insert(kept_.begin() + static_cast<std::ptrdiff_t>(at), Kept{candidate_, cost, state_.cost + error});
@@ -226,7 +249,16 @@ void BranchAndBound::descend(int depth) {
     tick();
     if (stopped_) return;
   }
+  if (searchNodes_ - nodesBeforeFullSearch_ >= nodeBudget_) {
+    budgetSpent_ = stopped_ = true;
+    return;
+  }
+  if (shared_) followSharedLimit();
   const int n1 = problem_.n1;
+  if (splitOut_ && (depth == splitDepth_ || state_.placedCount == n1)) {
+    splitOut_->push_back(path_);
+    return;
+  }
   if (state_.placedCount == n1) {
     reachLeaf();
     return;
@@ -255,23 +287,110 @@ void BranchAndBound::descend(int depth) {
     if (!bounds_.mayBeBelow(o.key, limit_ + error - rest)) break;
     if (recording_ && nogoods_.forbids(i, o.target)) continue;
     state_.place(i, o.target, o.added);
+    if (splitOut_) path_.push_back({i, o.target, o.added});
     if (recording_) {
       nogoods_.decide(i, o.target);
-      path_.push_back({i, o.target});
+      decisions_.push_back({i, o.target});
     }
     descend(depth + 1);
     if (recording_) {
-      path_.pop_back();
+      decisions_.pop_back();
       nogoods_.undo(i, o.target);
     }
+    if (splitOut_) path_.pop_back();
     state_.unplace(i, costBefore, magnitudeBefore);
     if (abandoned_ && recording_) {
       // The options tried before this one were searched to the end.
       for (std::size_t r = 0; r < q; ++r)
-        if (!nogoods_.forbids(i, options[r].target)) nogoods_.add(path_, i, options[r].target);
+        if (!nogoods_.forbids(i, options[r].target)) nogoods_.add(decisions_, i, options[r].target);
     }
     if (stopped_ || diveFound_ || abandoned_) return;
   }
+}
+
+// Parts of one search on several threads. A subtree is searched from the
+// state its placements lead to, with nothing carried over from earlier
+// searches of this object, so that the same subtree under the same fixed
+// limit is always searched the same way.
+
+void BranchAndBound::split(double limit, int depth, std::vector<Subtree> &out) {
+  out.clear();
+  bounds_.forgetWarmStarts();
+  splitDepth_ = depth;
+  splitOut_ = &out;
+  path_.clear();
+  bandLimit_ = kInf;
+  incumbentLimit_ = limit_ = limit;
+  stopped_ = budgetSpent_ = false;
+  const std::uint64_t budget = nodeBudget_;
+  nodeBudget_ = UINT64_MAX;
+  descend(0);
+  nodeBudget_ = budget;
+  splitOut_ = nullptr;
+  splitDepth_ = -1;
+}
+
+void BranchAndBound::startSubtrees(const Cuts &cuts, int index, int keep, SharedIncumbents *shared) {
+  keep_ = keep;
+  kept_.clear();
+  cuts_ = &cuts;
+  solutionIndex_ = index;
+  searchNodes_ = 0;
+  shared_ = shared;
+  bandLimit_ = kInf;
+  incumbentLimit_ = limit_ = capLimit_;
+  stopped_ = budgetSpent_ = false;
+  nodeBudget_ = UINT64_MAX;
+  bounds_.startRound(cuts);
+  lastProgress_ = Clock::now();
+}
+
+void BranchAndBound::enterSubtree(const Subtree &subtree) {
+  bounds_.forgetWarmStarts();
+  entered_.clear();
+  for (const Placement &p : subtree) {
+    entered_.push_back({state_.cost, state_.costMagnitude});
+    state_.place(p.node, p.target, p.added);
+  }
+}
+
+void BranchAndBound::leaveSubtree(const Subtree &subtree) {
+  for (std::size_t q = subtree.size(); q-- > 0;)
+    state_.unplace(subtree[q].node, entered_[q].first, entered_[q].second);
+}
+
+void BranchAndBound::followSharedLimit() {
+  const double shared = shared_->limit();
+  if (shared < incumbentLimit_) {
+    incumbentLimit_ = shared;
+    limit_ = std::min(bandLimit_, incumbentLimit_);
+  }
+}
+
+void BranchAndBound::searchSubtree(const Subtree &subtree, double bandLimit) {
+  bandLimit_ = bandLimit;
+  limit_ = std::min(bandLimit_, incumbentLimit_);
+  enterSubtree(subtree);
+  descend(static_cast<int>(subtree.size()));
+  leaveSubtree(subtree);
+  bandLimit_ = kInf;
+  limit_ = incumbentLimit_;
+}
+
+void BranchAndBound::collectTies(const Subtree &subtree, double limit, const Matching &reference, std::size_t wanted) {
+  kept_.clear();
+  shared_ = nullptr;
+  tieReference_ = &reference;
+  tiesWanted_ = wanted;
+  bandLimit_ = kInf;
+  incumbentLimit_ = limit_ = limit;
+  stopped_ = false;
+  enterSubtree(subtree);
+  descend(static_cast<int>(subtree.size()));
+  leaveSubtree(subtree);
+  tieReference_ = nullptr;
+  // Having all the ties wanted is no interruption.
+  if (kept_.size() == wanted && !expired()) stopped_ = false;
 }
 
 }  // namespace kestrel

@@ -59,6 +59,7 @@ int run(int argc, char **argv) {
   params.count = opt.count;
   params.cut = opt.cut;
   params.costCap = opt.costCap;
+  params.threads = opt.threads;
   if (opt.seconds) {
     // Limits beyond a year are as good as none, and would overflow the clock.
     double s = std::min(*opt.seconds, 3.2e7);

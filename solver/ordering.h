@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bounds.h"
+#include "idle_classes.h"
 #include "partial_matching.h"
 #include "problem.h"
 
@@ -17,15 +18,21 @@ namespace kestrel {
 // targets that no placed neighbour's image is next to.
 constexpr std::size_t kDiveWidth = 8;
 
-class BranchOrdering {
+class BranchOrdering : private PlacementObserver {
  public:
-  BranchOrdering(const Problem &problem, const PartialMatching &state, Bounds &bounds, TargetMarks &marks)
-      : problem_(problem), state_(state), bounds_(bounds), marks_(marks) {}
+  BranchOrdering(const Problem &problem, PartialMatching &state, Bounds &bounds, TargetMarks &marks)
+      : problem_(problem), state_(state), bounds_(bounds), marks_(marks) {
+    state.observe(this);
+  }
+  BranchOrdering(const BranchOrdering &) = delete;
+  BranchOrdering &operator=(const BranchOrdering &) = delete;
 
   // The most constrained unplaced node: the fewest options whose bound
   // (`base` with the node's own cheapest option replaced) stays below
-  // `limit`. -1 when some node has no such option: nothing here does.
-  int pick(const Frontier &f, double base, double limit) const;
+  // `limit`; among those the one with the most placed neighbours, then the
+  // highest degree, then the lowest position. -1 when some node has no such
+  // option: nothing here does.
+  int pick(const Frontier &f, double base, double limit);
 
   // The options of node i whose key stays below `limitForNode`, cheapest
   // first. A dive takes only a few of the targets away from the placed
@@ -44,7 +51,12 @@ class BranchOrdering {
   void setDeferHanging(bool defer) { deferHanging_ = defer; }
 
  private:
+  void standingChanged(int i) override;
+  // How many options of node i with no placed neighbour stay below its
+  // threshold, counting no further than past `enough`.
+  long idleCount(int i, double thr, long enough) const;
   void markNeighbourhood(int i);
+  void buildIdleClasses();
 
   const Problem &problem_;
   const PartialMatching &state_;
@@ -54,6 +66,9 @@ class BranchOrdering {
   bool deferHanging_ = true;
   std::vector<std::pair<double, int>> tieOrder_;  // scratch of branches: (tie score, position)
   std::vector<Option> sorted_;
+  // Built for the round of the bounds' tables when many nodes are idle.
+  IdleClasses idleClasses_;
+  std::uint64_t classesRound_ = 0;  // 0: not built
 };
 
 }  // namespace kestrel

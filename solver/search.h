@@ -27,6 +27,14 @@ struct SearchParams {
   CutKind cut = CutKind::SameNodeMap;     // what each solution forbids later
   std::optional<Clock::time_point> deadline;
   std::optional<double> costCap;          // no matching costing more is looked for
+  // Threads a long search may use; 0: every core the process may use.
+  // The answer is the same whatever their number.
+  int threads = 0;
+  // A search runs alone on one thread for this many search nodes, then
+  // goes over to the threads (whose answer may differ among matchings of
+  // equal cost, so this is fixed: tests lower it to reach that path).
+  std::uint64_t parallelAfter = kParallelAfter;
+  static constexpr std::uint64_t kParallelAfter = 20000;
   // Called about once every progressInterval while a search runs.
   std::function<void(const Progress &)> onProgress;
   Clock::duration progressInterval = std::chrono::seconds(1);

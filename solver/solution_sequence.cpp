@@ -2,12 +2,13 @@
 
 #include "branch_and_bound.h"
 #include "cuts.h"
+#include "search_threads.h"
 
 namespace kestrel {
 
 SolveResult solveInSequence(const Problem &problem, const SearchParams &params,
                             const std::function<bool(const Solution &)> &onSolution) {
-  BranchAndBound search(problem, params);
+  ThreadedSearch search(problem, params);
   Cuts cuts(problem.n1, problem.n2, params.cut);
   SolveResult result;
   // Under cut 1 a solution forbids only its own node map, so the solutions
