@@ -89,7 +89,7 @@ def rows():
             for miss in (False, True):
                 gen = ["--shape", shape, "--degree", str(deg), "--pattern", str(p), "--target", str(t),
                        "--extra", str(extra)] + (["--miss"] if miss else [])
-                add("si", "%-9s %2d in %4d%s" % (shape, p, t, " miss" if miss else ""), gen, [], 4, quick,
+                add("si", "%-9s %2d in %4d%s" % (shape, p, t, " miss" if miss else ""), gen, [], 6, quick,
                     p <= 10 and t <= 100)
     return r
 
