@@ -196,10 +196,12 @@ void BranchOrdering::branches(int i, const Frontier &f, double limitForNode, boo
     if (shuffle_ != 0 && j >= 0) score += kShuffleWeight * unitHash(shuffle_, i, j);
     tieOrder_.push_back({score, static_cast<int>(q)});
   }
-  std::stable_sort(tieOrder_.begin(), tieOrder_.end(), [&out](const auto &a, const auto &b) {
+  // (A total order, the position last: no stable sort and its buffer needed.)
+  std::sort(tieOrder_.begin(), tieOrder_.end(), [&out](const auto &a, const auto &b) {
     const double ka = out[a.second].key, kb = out[b.second].key;
     if (ka != kb) return ka < kb;
-    return a.first > b.first;
+    if (a.first != b.first) return a.first > b.first;
+    return a.second < b.second;
   });
   sorted_.clear();
   for (const auto &t : tieOrder_) sorted_.push_back(out[t.second]);
