@@ -31,8 +31,11 @@ constexpr int kListed = 10;
 // Beyond this many cells the assignment costs more than it saves.
 constexpr std::size_t kMaxCells = 20000;
 // Every row lists every free target while rows x free targets stays within
-// this.
+// this and the free targets are not many more than the rows (graph-edit
+// pairs, small dense instances): on larger targets the complete listing
+// costs more than it prunes.
 constexpr std::size_t kMaxCompleteCells = 2500;
+constexpr std::size_t kCompleteSlack = 8;
 // What a row held in the parent's assignment, besides a target node.
 constexpr int kPrivate = -1;
 constexpr int kNone = -2;
@@ -41,7 +44,8 @@ constexpr int kNone = -2;
 
 bool Bounds::listsEveryTarget() const {
   const std::size_t rows = problem_.n1 - state_.placedCount;
-  return rows * static_cast<std::size_t>(problem_.n2 - state_.usedTargets) <= kMaxCompleteCells;
+  const std::size_t free = problem_.n2 - state_.usedTargets;
+  return rows * free <= kMaxCompleteCells && free <= 2 * rows + kCompleteSlack;
 }
 
 bool Bounds::assignmentBoundBelow(const Frontier &f, double limit) {
@@ -58,19 +62,31 @@ bool Bounds::assignmentBoundBelow(const Frontier &f, double limit) {
 
 // Lists every free target that unplaced node i may go to, at what placing it
 // there costs now; the frontier's options already hold those next to the
-// images of i's placed neighbours.
+// images of i's placed neighbours. A node with no placed neighbour costs on
+// a target next to no used target what it costs with every target free: its
+// static estimate.
 void Bounds::listEveryTarget(int i, const Frontier &f) {
   const Problem &p = problem_;
-  marks_.next();
-  if (state_.placedNeighbours[i] > 0) {
-    for (int a : p.neighbours[i]) {
-      int x = state_.image[a];
-      if (x < 0) continue;
-      for (int y : p.targetNeighbours[x]) marks_.mark(y);
+  if (state_.placedNeighbours[i] == 0) {
+    for (int j = 0; j < p.n2; ++j) {
+      if (!placeable(i, j)) continue;
+      double key = placementEstimate(i, j);
+      if (nextToUsed_[j]) {
+        double added;
+        evaluatePlacement(i, j, added, key);
+      }
+      if (key < kInf) listed_.push_back({j, key});
     }
-    for (int q = f.first[i]; q < f.last[i]; ++q)
-      if (f.options[q].target >= 0) listed_.push_back({f.options[q].target, f.options[q].key});
+    return;
   }
+  marks_.next();
+  for (int a : p.neighbours[i]) {
+    int x = state_.image[a];
+    if (x < 0) continue;
+    for (int y : p.targetNeighbours[x]) marks_.mark(y);
+  }
+  for (int q = f.first[i]; q < f.last[i]; ++q)
+    if (f.options[q].target >= 0) listed_.push_back({f.options[q].target, f.options[q].key});
   for (int j = 0; j < p.n2; ++j) {
     if (marks_.marked(j) || !placeable(i, j)) continue;
     double added, key;
@@ -90,6 +106,12 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
   if (rows < 1) return kNoBound;
   const bool complete = listsEveryTarget();
   if (rows < 2 && !complete) return kNoBound;
+  if (complete) {
+    nextToUsed_.assign(p.n2, 0);
+    for (int j = 0; j < p.n2; ++j)
+      if (state_.targetUsed[j])
+        for (int y : p.targetNeighbours[j]) nextToUsed_[y] = 1;
+  }
   // Listed options per row, as (target, key); and each row's private cost.
   listed_.clear();
   listFirst_.clear();
@@ -160,7 +182,7 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
   if (columnOf_.size() < static_cast<std::size_t>(p.n2)) columnOf_.assign(p.n2, -1);
   for (int c = 0; c < shared; ++c) columnOf_[columnTargets_[c]] = c;
   Assignment &a = assignment_;
-  a.reset(rows, cols);
+  a.reset(rows, cols, true);
   for (int r = 0; r < rows; ++r) {
     double *line = a.row(r);
     for (int q = listFirst_[r]; q < listFirst_[r + 1]; ++q) {
@@ -208,7 +230,12 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
       int was = parent->assigned[unplacedNodes_[r]];
       int c = was >= 0 ? columnOf_[was] : was == kPrivate ? shared + r : -1;
       if (c < 0 || a.holderOf(c) >= 0) continue;
-      if (a.reduced(r, c) <= 0) a.assign(r, c);
+      // Cells summed in different orders differ in their last bits, so
+      // a pair within rounding of tight counts as tight (the potentials stay
+      // feasible either way; the assignment is just that close to optimal).
+      const double cell = a.cell(r, c), v = a.columnPotential(c), u = a.rowPotential(r);
+      if (cell < kInf && cell - v - u <= 16 * DBL_EPSILON * (std::fabs(cell) + std::fabs(v) + std::fabs(u)))
+        a.assign(r, c);
     }
     // A free column keeps a potential below 0 only as far as some row
     // needs it to.
@@ -258,7 +285,9 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
 bool Bounds::completion(std::vector<int> &image) const {
   if (warm_.empty()) return false;
   const WarmStart &slot = warm_[state_.placedCount];
-  if (!slot.complete) return false;
+  // Only the assignment made for this very partial matching describes a
+  // completion of it.
+  if (!slot.valid || !slot.complete || slot.image != state_.image) return false;
   image = state_.image;
   for (int i = 0; i < problem_.n1; ++i) {
     if (state_.isPlaced(i)) continue;

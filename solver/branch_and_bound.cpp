@@ -12,6 +12,26 @@ constexpr double kInf = HUGE_VAL;
 // How many matchings a search remembers for the incumbents of later runs.
 constexpr std::size_t kEarlierKept = 256;
 
+// Restart budgets follow the sequence 1 1 2 1 1 2 4 1 1 2 1 1 2 4 8 ...
+// (the dive takes the first term, restart k the next): many short runs,
+// now and then a long one, and the budget of some round eventually exceeds
+// any search. A run that ends before its budget was complete.
+std::uint64_t restartSequence(std::uint64_t k) {
+  for (;;) {
+    std::uint64_t half = 1;  // the smallest power of two with 2 * half - 1 >= k
+    while (2 * half - 1 < k) half *= 2;
+    if (k == 2 * half - 1) return half;
+    k -= half - 1;
+  }
+}
+
+// Search nodes per unit of that sequence: a few hundred, and room for a
+// dive through every pattern node several times over.
+std::uint64_t restartUnit(const SearchParams &params, int patternNodes) {
+  if (params.restartUnit != 0) return params.restartUnit;
+  return std::max<std::uint64_t>(200, 4 * (static_cast<std::uint64_t>(patternNodes) + 1));
+}
+
 }  // namespace
 
 BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &params)
@@ -21,7 +41,8 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
       marks_(problem.n2),
       bounds_(problem, state_, marks_),
       ordering_(problem, state_, bounds_, marks_),
-      exact_(problem) {
+      exact_(problem),
+      nogoods_(problem.n2) {
   const int n1 = problem.n1;
   frontier_.first.assign(n1, 0);
   frontier_.last.assign(n1, 0);
@@ -62,10 +83,18 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int kee
   // (Not needed when an earlier run left one.)
   diving_ = true;
   diveFound_ = false;
-  if (kept_.empty()) descend(0);
+  if (kept_.empty()) {
+    budgetEnd_ = restartUnit(params_, problem_.n1);
+    descend(0);
+    budgetEnd_ = 0;
+    abandoned_ = false;
+  }
   diving_ = false;
   diveFound_ = false;
+  if (!stopped_ && kept_.empty() && !searchWithRestarts()) return Outcome::None;
+  nodesBeforeFullSearch_ = searchNodes_;
   if (!stopped_) searchInBands();
+  nodesBeforeFullSearch_ = 0;
   if (budgetSpent_) return Outcome::Unfinished;
   if (stopped_) return kept_.empty() ? Outcome::TimedOutEmpty : Outcome::Feasible;
   return kept_.empty() ? Outcome::None : Outcome::Optimal;
@@ -102,6 +131,44 @@ void BranchAndBound::searchInBands() {
     if (stopped_) return;
   }
   descend(0);
+}
+
+// Where the dive found nothing, finding any matching is the hard part, and a
+// depth-first search that went wrong near the top may spend ages below. So
+// search again and again, each time with another order of ties and a budget
+// of search nodes from restartSequence, remembering what each run showed to
+// lead nowhere, until a run finds a matching or ends within its budget;
+// such a run was complete. False when it found none: no matching lies below
+// the limit. The node budget for going over to threads does not count here:
+// the restarts run on this thread alone, so their answer does not depend on
+// the threads.
+bool BranchAndBound::searchWithRestarts() {
+  recording_ = true;
+  const std::uint64_t threadBudget = nodeBudget_;
+  nodeBudget_ = UINT64_MAX;
+  bool found = true;
+  for (int round = 1;; ++round) {
+    ordering_.setShuffle(static_cast<std::uint64_t>(round));
+    ordering_.setDeferHanging(round % 2 == 0);
+    budgetEnd_ = searchNodes_ + restartUnit(params_, problem_.n1) * restartSequence(static_cast<std::uint64_t>(round) + 1);
+    abandoned_ = false;
+    descend(0);
+    const bool complete = !abandoned_;
+    budgetEnd_ = 0;
+    abandoned_ = false;
+    if (stopped_ || !kept_.empty()) break;
+    if (complete) {
+      found = false;
+      break;
+    }
+  }
+  ordering_.setShuffle(0);
+  ordering_.setDeferHanging(true);
+  recording_ = false;
+  decisions_.clear();
+  nogoods_.clear();
+  nodeBudget_ = threadBudget;
+  return found;
 }
 
 bool BranchAndBound::expired() const { return params_.deadline && Clock::now() >= *params_.deadline; }
@@ -203,11 +270,15 @@ void BranchAndBound::tryCompletion() {
 
 void BranchAndBound::descend(int depth) {
   if (stopped_) return;
+  if (budgetEnd_ != 0 && searchNodes_ >= budgetEnd_) {
+    abandoned_ = true;
+    return;
+  }
   if ((++searchNodes_ & 1023) == 0) {
     tick();
     if (stopped_) return;
   }
-  if (searchNodes_ >= nodeBudget_) {
+  if (searchNodes_ - nodesBeforeFullSearch_ >= nodeBudget_) {
     budgetSpent_ = stopped_ = true;
     return;
   }
@@ -273,12 +344,26 @@ void BranchAndBound::descend(int depth) {
     }
     loop.at = q;
     if (q > 0 && hungry_ && hungry_->load(std::memory_order_relaxed) > 0) giveAway(depth);
+    if (recording_ && nogoods_.forbids(i, o.target)) continue;
     state_.place(i, o.target, o.added);
     path_.push_back({i, o.target, o.added});
+    if (recording_) {
+      nogoods_.decide(i, o.target);
+      decisions_.push_back({i, o.target});
+    }
     descend(depth + 1);
+    if (recording_) {
+      decisions_.pop_back();
+      nogoods_.undo(i, o.target);
+    }
     path_.pop_back();
     state_.unplace(i, costBefore, magnitudeBefore);
-    if (stopped_ || diveFound_) return;
+    if (abandoned_ && recording_) {
+      // The options tried before this one were searched to the end.
+      for (std::size_t r = 0; r < q; ++r)
+        if (!nogoods_.forbids(i, options[r].target)) nogoods_.add(decisions_, i, options[r].target);
+    }
+    if (stopped_ || diveFound_ || abandoned_) return;
   }
 }
 

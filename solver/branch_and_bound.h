@@ -15,6 +15,7 @@
 #include "ordering.h"
 #include "partial_matching.h"
 #include "problem.h"
+#include "restart_nogoods.h"
 #include "search.h"
 
 namespace kestrel {
@@ -94,6 +95,7 @@ class BranchAndBound {
  private:
   void startRound(const Cuts &cuts, int index, int keep);
   void searchInBands();
+  bool searchWithRestarts();
   void enterSubtree(const Subtree &subtree);
   void leaveSubtree(const Subtree &subtree);
   void followSharedLimit();
@@ -142,6 +144,18 @@ class BranchAndBound {
   bool diving_ = false;     // the first dive, which only wants an incumbent
   bool diveFound_ = false;  // and has one
   bool stopped_ = false;    // the deadline struck
+  // A search with a budget (a restart, or the dive) gives up once
+  // searchNodes_ reaches budgetEnd_ (0: no budget), and says so here.
+  std::uint64_t budgetEnd_ = 0;
+  bool abandoned_ = false;
+  // While restarts run: the decisions of the current path, and what earlier
+  // rounds found to lead nowhere.
+  bool recording_ = false;
+  std::vector<std::pair<int, int>> decisions_;
+  RestartNogoods nogoods_;
+  // Search nodes spent before the full search (the dive and any restarts),
+  // which the node budget for going over to threads does not count.
+  std::uint64_t nodesBeforeFullSearch_ = 0;
   std::uint64_t searchNodes_ = 0;
   Clock::time_point lastProgress_;
 

@@ -1,73 +1,24 @@
 #include "ordering.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
-#include <unordered_map>
 
 namespace kestrel {
-
 namespace {
 
-// Below this many unplaced nodes the choice looks at each of them.
-constexpr int kClassesFrom = 64;
+// How far a shuffle may move a target against others of higher degree.
+constexpr double kShuffleWeight = 3.0;
 
-std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
-  h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-  return h;
-}
-
-std::uint64_t bitsOf(double v) {
-  if (v == 0) v = 0;  // -0 and 0 count alike
-  return std::bit_cast<std::uint64_t>(v);
+// A value in [0, 1) fixed by its three arguments (a mix of SplitMix64).
+double unitHash(std::uint64_t seed, int i, int j) {
+  std::uint64_t z = seed * 0x9E3779B97F4A7C15ull + (static_cast<std::uint64_t>(i) << 32) + static_cast<std::uint32_t>(j);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  return static_cast<double>(z >> 11) * 0x1.0p-53;
 }
 
 }  // namespace
-
-void BranchOrdering::standingChanged(int i) {
-  if (classesRound_ == bounds_.round()) idleClasses_.setPresent(i, !state_.isPlaced(i));
-}
-
-// Nodes fall into one class when everything idleCount and the choice read
-// of them is the same: degree, deletion, cheapest option, and the targets
-// by estimate with their estimates and whether the cuts allow them.
-void BranchOrdering::buildIdleClasses() {
-  const Problem &p = problem_;
-  const Cuts &cuts = bounds_.cuts();
-  auto same = [&](int a, int b) {
-    if (p.degree[a] != p.degree[b] || bounds_.isolatedDeletion(a) != bounds_.isolatedDeletion(b) ||
-        bounds_.idleCheapest(a) != bounds_.idleCheapest(b))
-      return false;
-    const std::vector<int> &ra = bounds_.targetsByEstimate(a), &rb = bounds_.targetsByEstimate(b);
-    if (ra != rb) return false;
-    for (int j : ra)
-      if (bounds_.placementEstimate(a, j) != bounds_.placementEstimate(b, j) || cuts.allows(a, j) != cuts.allows(b, j))
-        return false;
-    return true;
-  };
-  std::unordered_map<std::uint64_t, std::vector<int>> byKey;  // key -> classes' first nodes
-  std::vector<int> classOf(p.n1), firstOfClass;
-  std::vector<char> present(p.n1);
-  for (int i = 0; i < p.n1; ++i) {
-    std::uint64_t h = mix(static_cast<std::uint64_t>(p.degree[i]), bitsOf(bounds_.isolatedDeletion(i)));
-    h = mix(h, bitsOf(bounds_.idleCheapest(i)));
-    for (int j : bounds_.targetsByEstimate(i))
-      h = mix(mix(h, static_cast<std::uint64_t>(j) * 2 + cuts.allows(i, j)), bitsOf(bounds_.placementEstimate(i, j)));
-    std::vector<int> &candidates = byKey[h];
-    int c = -1;
-    for (int first : candidates)
-      if (same(first, i)) c = classOf[first];
-    if (c < 0) {
-      c = static_cast<int>(firstOfClass.size());
-      firstOfClass.push_back(i);
-      candidates.push_back(i);
-    }
-    classOf[i] = c;
-    present[i] = !state_.isPlaced(i);
-  }
-  idleClasses_.build(classOf, static_cast<int>(firstOfClass.size()), present);
-  classesRound_ = bounds_.round();
-}
 
 long BranchOrdering::idleCount(int i, double thr, long enough) const {
   const Cuts &cuts = bounds_.cuts();
@@ -92,7 +43,7 @@ int BranchOrdering::pick(const Frontier &f, double base, double limit) {
         if (bounds_.mayBeBelow(f.options[q].key, thr)) ++count;
       if (bounds_.mayBeBelow(f.farPlacement[i], thr)) count += std::max(1, p.n2 - state_.placedCount);  // an estimate, never 0
       if (count == 0) return -1;
-      if (count > 1 && bounds_.filter().hanging(i)) count += p.n2;  // cycles first
+      if (deferHanging_ && count > 1 && bounds_.filter().hanging(i)) count += p.n2;  // cycles first
       if (pick < 0 || count < bestCount ||
           (count == bestCount &&
            (state_.placedNeighbours[i] > state_.placedNeighbours[pick] ||
@@ -115,15 +66,16 @@ int BranchOrdering::pick(const Frontier &f, double base, double limit) {
     }
     return true;
   };
-  if (p.n1 - state_.placedCount < kClassesFrom) {
+  // (No frontier node: every unplaced node is idle.)
+  const IdleClasses *classes = bounds_.idleClasses();
+  if (classes == nullptr) {
     for (int i = 0; i < p.n1; ++i)
       if (!state_.isPlaced(i) && !consider(i)) return -1;
     return pick;
   }
   // Nodes of one class count alike; the lowest of each speaks for it.
-  if (classesRound_ != bounds_.round()) buildIdleClasses();
-  for (int c = 0; c < idleClasses_.classCount(); ++c) {
-    int i = idleClasses_.lowest(c);
+  for (int c = 0; c < classes->classCount(); ++c) {
+    int i = classes->lowest(c);
     if (i >= 0 && !consider(i)) return -1;
   }
   return pick;
@@ -172,7 +124,25 @@ void BranchOrdering::branches(int i, const Frontier &f, double limitForNode, boo
       out.push_back({j, p.sub(i, j) + bounds_.loopCost(i, j), estimate});
     }
   }
-  std::stable_sort(out.begin(), out.end(), [](const Option &a, const Option &b) { return a.key < b.key; });
+  // Among equal keys, targets of higher degree first: they are the likelier
+  // to leave room for the node's unplaced neighbours.
+  tieOrder_.clear();
+  for (std::size_t q = 0; q < out.size(); ++q) {
+    const int j = out[q].target;
+    double score = j < 0 ? -1.0 : static_cast<double>(p.targetNeighbours[j].size());
+    if (shuffle_ != 0 && j >= 0) score += kShuffleWeight * unitHash(shuffle_, i, j);
+    tieOrder_.push_back({score, static_cast<int>(q)});
+  }
+  // (A total order, the position last: no stable sort and its buffer needed.)
+  std::sort(tieOrder_.begin(), tieOrder_.end(), [&out](const auto &a, const auto &b) {
+    const double ka = out[a.second].key, kb = out[b.second].key;
+    if (ka != kb) return ka < kb;
+    if (a.first != b.first) return a.first > b.first;
+    return a.second < b.second;
+  });
+  sorted_.clear();
+  for (const auto &t : tieOrder_) sorted_.push_back(out[t.second]);
+  out.swap(sorted_);
 }
 
 }  // namespace kestrel

@@ -4,10 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "bounds.h"
-#include "idle_classes.h"
 #include "partial_matching.h"
 #include "problem.h"
 
@@ -17,14 +17,10 @@ namespace kestrel {
 // targets that no placed neighbour's image is next to.
 constexpr std::size_t kDiveWidth = 8;
 
-class BranchOrdering : private PlacementObserver {
+class BranchOrdering {
  public:
-  BranchOrdering(const Problem &problem, PartialMatching &state, Bounds &bounds, TargetMarks &marks)
-      : problem_(problem), state_(state), bounds_(bounds), marks_(marks) {
-    state.observe(this);
-  }
-  BranchOrdering(const BranchOrdering &) = delete;
-  BranchOrdering &operator=(const BranchOrdering &) = delete;
+  BranchOrdering(const Problem &problem, const PartialMatching &state, Bounds &bounds, TargetMarks &marks)
+      : problem_(problem), state_(state), bounds_(bounds), marks_(marks) {}
 
   // The most constrained unplaced node: the fewest options whose bound
   // (`base` with the node's own cheapest option replaced) stays below
@@ -38,21 +34,31 @@ class BranchOrdering : private PlacementObserver {
   // neighbours' images.
   void branches(int i, const Frontier &f, double limitForNode, bool dive, std::vector<Option> &out);
 
+  // Among options of equal key, targets of higher degree come first; a
+  // nonzero `shuffle` also stirs that order by a fixed pseudo-random amount
+  // drawn from (shuffle, pattern node, target), so that each restart of a
+  // search tries another order, the same on every run.
+  void setShuffle(std::uint64_t shuffle) { shuffle_ = shuffle; }
+  // Whether nodes hanging in trees off the cycles of undeletable edges wait
+  // until the rest is placed (the default). They rarely decide whether a
+  // matching exists, but where they do (a tree needing targets of high
+  // degree), waiting fails late; restarts take turns.
+  void setDeferHanging(bool defer) { deferHanging_ = defer; }
+
  private:
-  void standingChanged(int i) override;
   // How many options of node i with no placed neighbour stay below its
   // threshold, counting no further than past `enough`.
   long idleCount(int i, double thr, long enough) const;
   void markNeighbourhood(int i);
-  void buildIdleClasses();
 
   const Problem &problem_;
   const PartialMatching &state_;
   Bounds &bounds_;
   TargetMarks &marks_;
-  // Built for the round of the bounds' tables when many nodes are idle.
-  IdleClasses idleClasses_;
-  std::uint64_t classesRound_ = 0;  // 0: not built
+  std::uint64_t shuffle_ = 0;
+  bool deferHanging_ = true;
+  std::vector<std::pair<double, int>> tieOrder_;  // scratch of branches: (tie score, position)
+  std::vector<Option> sorted_;
 };
 
 }  // namespace kestrel

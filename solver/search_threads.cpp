@@ -124,7 +124,10 @@ ThreadedSearch::~ThreadedSearch() = default;
 bool ThreadedSearch::expired() const { return params_.deadline && Clock::now() >= *params_.deadline; }
 
 ThreadedSearch::Outcome ThreadedSearch::run(const Cuts &cuts, int index, int keep) {
-  first_.setNodeBudget(params_.parallelAfter);
+  // A pattern of many nodes spends as many search nodes on a single dive:
+  // past a thousand nodes, the budget grows with it (a function of the
+  // input, so the answer stays the same).
+  first_.setNodeBudget(params_.parallelAfter * (1 + static_cast<std::uint64_t>(problem_.n1) / 1000));
   const Outcome out = first_.run(cuts, index, keep);
   if (out != Outcome::Unfinished) {
     kept_ = first_.kept();
