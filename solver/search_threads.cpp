@@ -165,9 +165,10 @@ class ThreadedSearch::Pool {
   // Threads that run a job.
   int size() const { return started_.empty() ? 1 : static_cast<int>(started_.size()); }
   // Runs job(t) on every thread t (on the calling thread alone when none
-  // could be started); `waiting` is called every `interval` until all
-  // are done.
-  void run(const std::function<void(int)> &job, const std::function<void()> &waiting, Clock::duration interval) {
+  // could be started); `waiting` is called at `next` and every `interval`
+  // after, until all are done (`next` carries over to the next job).
+  void run(const std::function<void(int)> &job, const std::function<void()> &waiting, Clock::duration interval,
+           Clock::time_point &next) {
     if (started_.empty()) {
       job(0);
       return;
@@ -180,11 +181,11 @@ class ThreadedSearch::Pool {
     while (running_ > 0) {
       if (!waiting) {
         finished_.wait(lock);
-      } else if (finished_.wait_for(lock, std::max(interval, kShortestInterval)) == std::cv_status::timeout &&
-                 running_ > 0) {
+      } else if (finished_.wait_until(lock, next) == std::cv_status::timeout && running_ > 0) {
         lock.unlock();
         waiting();
         lock.lock();
+        next = Clock::now() + std::max(interval, kShortestInterval);
       }
     }
     job_ = nullptr;
@@ -254,7 +255,7 @@ void ThreadedSearch::onWorkers(Phase &phase, const std::function<void(BranchAndB
       p.searchLimit = std::isinf(limit) ? kInf : std::ldexp(limit, problem_.costScale) + problem_.costOffset;
       params_.onProgress(p);
     };
-  pool_->run(job, waiting, params_.progressInterval);
+  pool_->run(job, waiting, params_.progressInterval, nextProgress_);
   if (error) std::rethrow_exception(error);
 }
 
@@ -413,6 +414,7 @@ ThreadedSearch::Outcome ThreadedSearch::runOnThreads(const Cuts &cuts, int index
   liveNodes_.store(first_.searchNodes());
   SharedIncumbents shared(static_cast<std::size_t>(keep));
   shownIncumbents_ = &shared;
+  nextProgress_ = Clock::now() + params_.progressInterval;
   shownIndex_ = index;
   // What the search on one thread found is a start (it only prunes).
   for (const Kept &k : first_.kept()) shared.offer(k, exact_);

@@ -94,6 +94,7 @@ class ThreadedSearch {
   double shownLimit_ = HUGE_VAL;              // likewise
   const SharedIncumbents *shownIncumbents_ = nullptr;
   int shownIndex_ = 0;
+  Clock::time_point nextProgress_;
 };
 
 }  // namespace kestrel
