@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "assignment.h"
 #include "cuts.h"
 #include "filtering.h"
+#include "idle_classes.h"
 #include "pairwise_sum.h"
 #include "partial_matching.h"
 #include "problem.h"
@@ -65,9 +67,12 @@ class Bounds : private PlacementObserver {
 
   // Prepares the tables that depend on what earlier solutions forbid.
   void startRound(const Cuts &cuts);
-  // Counts the rounds started, so that what others derive from a round's
-  // tables can tell when to derive it again.
-  std::uint64_t round() const { return round_; }
+  // The idle nodes by class, when there are enough of them to pay (else
+  // nullptr); worked out once a round, then kept up to date.
+  const IdleClasses *idleClasses();
+  // From how many idle nodes on the classes are used (kIdleClassesFrom);
+  // they give the same bounds and choices as the nodes one by one.
+  void useIdleClassesFrom(int nodes) { idleClassesFrom_ = nodes; }
 
   // The cost of placing unplaced node i onto free target node j: `added` is
   // what it adds now, `key` also the share of its edges to unplaced
@@ -100,6 +105,12 @@ class Bounds : private PlacementObserver {
   void forgetWarmStarts() {
     for (WarmStart &w : warm_) w.valid = false;
   }
+
+  // After assignmentBound: where its assignment lists every free target
+  // for every row, the complete matching it describes (the placed nodes as
+  // they are, each unplaced node on its column's target or deleted); false
+  // where there is none.
+  bool completion(std::vector<int> &image) const;
 
   // A bound on every matching, worked out with nothing placed: the sum of
   // the nodes' cheapest options, or the assignment bound when higher.
@@ -139,6 +150,7 @@ class Bounds : private PlacementObserver {
  private:
   void standingChanged(int i) override;
   void fillIdle(Frontier &f, int i) const;
+  void buildIdleClasses();
   std::size_t index(int i, int j) const { return static_cast<std::size_t>(i) * problem_.n2 + j; }
   double cheapestFreeEdge(int k, bool out, int j) const;
   int freeEdgesAt(int j, bool out) const;
@@ -173,7 +185,6 @@ class Bounds : private PlacementObserver {
   std::vector<double> cheapestPlacement_;  // with nothing placed
   std::vector<double> cheapestOption_;     // placement or deletion, nothing placed
   std::vector<double> cheapestNodeCost_;   // node cost with loops
-  std::uint64_t round_ = 0;
   // Kept up to date as nodes change standing: each unplaced node's cheapest
   // option (an idle node's from the table above; a frontier node's as the
   // last assess found it, renewed by the next), and the idle nodes that may
@@ -185,22 +196,25 @@ class Bounds : private PlacementObserver {
   // Frontier that assess filled (syncToken_) has yet to take.
   std::vector<int> idleSince_;
   std::uint64_t syncToken_ = 0, lastToken_ = 0;
+  IdleClasses idleClasses_;
+  bool classesBuilt_ = false;  // this round
+  int idleClassesFrom_ = kIdleClassesFrom;
 
   // Scratch.
   std::vector<double> surplus_[2];  // of evaluatePlacement, out and in
   std::vector<double> gaps_;        // of placementsFit
   std::vector<int> freeTargets_, unplacedNodes_, rowToColumn_;
   std::vector<double> saving_;
-  // Scratch of assignmentBoundBelow.
+  // Scratch of assignmentBound.
   std::vector<std::pair<int, double>> listed_;
   std::vector<int> listFirst_, columnTargets_, columnOf_;
   std::vector<double> privateCost_;
-  std::vector<double> rowPotential_, columnPotential_, minReduced_;
-  std::vector<int> columnHolder_, via_;
-  std::vector<char> visited_, rowHasColumn_;
+  std::vector<char> nextToUsed_;  // free targets next to a used one
+  Assignment assignment_;
   // The assignment of each search depth, which its children start from.
   struct WarmStart {
-    bool valid = false;
+    bool valid = false;     // potentials and pairs kept for the children
+    bool complete = false;  // `assigned` is a complete matching of the unplaced nodes
     std::vector<int> image;             // the partial matching it was made for
     std::vector<int> columnTarget;      // shared columns: target node,
     std::vector<double> columnPotential;  // potential,
@@ -210,7 +224,8 @@ class Bounds : private PlacementObserver {
     std::vector<int> assigned;          // per pattern node: target, or private / none
   };
   std::vector<WarmStart> warm_;
-  bool augmentRow(int row, int cols);
+  void listEveryTarget(int i, const Frontier &f);
+  bool listsEveryTarget() const;
 };
 
 }  // namespace kestrel

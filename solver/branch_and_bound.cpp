@@ -73,6 +73,7 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int kee
   bandLimit_ = kInf;
   incumbentLimit_ = limit_ = capLimit_;
   stopped_ = false;
+  lastCompletion_.clear();
   bounds_.startRound(cuts);
   seedFromEarlierRuns();
   lastProgress_ = Clock::now();
@@ -206,6 +207,7 @@ void BranchAndBound::seedFromEarlierRuns() {
 }
 
 void BranchAndBound::reachLeaf() {
+  if (splitOut_) return;  // a split only lists subtrees
   if (!state_.coversEverythingRequired()) return;
   if (cuts_->repeats(state_.image)) return;
   const double error = bounds_.sumError(state_.costMagnitude);
@@ -224,6 +226,8 @@ void BranchAndBound::reachLeaf() {
   }
   if (tieReference_) {
     if (exact_.compare(candidate_, *tieReference_) != 0 || !std::isfinite(exact_.cost(candidate_))) return;
+    for (const Kept &k : kept_)
+      if (k.matching.nodes == candidate_.nodes) return;  // offered early, then reached
     kept_.push_back(Kept{candidate_, exact_.cost(candidate_), state_.cost + error});
     if (kept_.size() == tiesWanted_) stopped_ = true;
     return;
@@ -246,6 +250,26 @@ void BranchAndBound::reachLeaf() {
     limit_ = std::min(bandLimit_, incumbentLimit_);
   }
   if (diving_) diveFound_ = true;
+}
+
+// Places every unplaced node as completion_ says and offers the matching.
+void BranchAndBound::tryCompletion() {
+  const int n1 = problem_.n1;
+  undo_.clear();
+  for (int i = 0; i < n1; ++i) {
+    if (state_.isPlaced(i)) continue;
+    const int j = completion_[i];
+    double added, key;
+    if (j >= 0)
+      bounds_.evaluatePlacement(i, j, added, key);
+    else
+      bounds_.evaluateDeletion(i, added, key);
+    if (added == kInf) break;
+    undo_.push_back({i, state_.cost, state_.costMagnitude});
+    state_.place(i, j, added);
+  }
+  if (state_.placedCount == n1) reachLeaf();
+  for (auto u = undo_.rbegin(); u != undo_.rend(); ++u) state_.unplace(u->node, u->cost, u->magnitude);
 }
 
 void BranchAndBound::descend(int depth) {
@@ -284,16 +308,41 @@ void BranchAndBound::descend(int depth) {
   if (!(base < limit_ + error)) return;
   if (!bounds_.placementsFit(frontier_, limit_ + error)) return;
 
+  // The assignment's complete matching, where it gives one: a matching to
+  // keep if cheaper, and the value to try first.
+  const bool completed = bounds_.completion(completion_);
+  if (completed && completion_ != lastCompletion_) {
+    lastCompletion_ = completion_;
+    tryCompletion();
+    if (stopped_ || diveFound_) return;
+    if (!(base < limit_ + error)) return;
+  }
+
   const int i = ordering_.pick(frontier_, base, limit_ + error);
   if (i < 0) return;
   const double rest = base - frontier_.cheapest[i];
   std::vector<Option> &options = branches_[depth];
   ordering_.branches(i, frontier_, limit_ + error - rest, diving_, options);
+  bool preferredFirst = false;
+  if (completed) {
+    const int want = lastCompletion_[i];
+    for (std::size_t q = 0; q < options.size(); ++q)
+      if (options[q].target == want) {
+        std::rotate(options.begin(), options.begin() + static_cast<std::ptrdiff_t>(q),
+                    options.begin() + static_cast<std::ptrdiff_t>(q) + 1);
+        preferredFirst = q > 0;
+        break;
+      }
+  }
 
   const double costBefore = state_.cost, magnitudeBefore = state_.costMagnitude;
   for (std::size_t q = 0; q < options.size(); ++q) {
     const Option o = options[q];
-    if (!bounds_.mayBeBelow(o.key, limit_ + error - rest)) break;
+    if (!bounds_.mayBeBelow(o.key, limit_ + error - rest)) {
+      // The rest are in key order, but for the first when moved ahead.
+      if (q == 0 && preferredFirst) continue;
+      break;
+    }
     if (recording_ && nogoods_.forbids(i, o.target)) continue;
     state_.place(i, o.target, o.added);
     if (splitOut_) path_.push_back({i, o.target, o.added});
@@ -325,6 +374,7 @@ void BranchAndBound::descend(int depth) {
 void BranchAndBound::split(double limit, int depth, std::vector<Subtree> &out) {
   out.clear();
   bounds_.forgetWarmStarts();
+  lastCompletion_.clear();
   splitDepth_ = depth;
   splitOut_ = &out;
   path_.clear();
@@ -333,10 +383,12 @@ void BranchAndBound::split(double limit, int depth, std::vector<Subtree> &out) {
   stopped_ = budgetSpent_ = false;
   const std::uint64_t budget = nodeBudget_;
   nodeBudget_ = UINT64_MAX;
+  lastProgress_ = Clock::now();  // the threads show progress meanwhile
   descend(0);
   nodeBudget_ = budget;
   splitOut_ = nullptr;
   splitDepth_ = -1;
+  bounds_.forgetWarmStarts();  // made under limits that may depend on timing
 }
 
 void BranchAndBound::startSubtrees(const Cuts &cuts, int index, int keep, SharedIncumbents *shared) {
@@ -356,6 +408,7 @@ void BranchAndBound::startSubtrees(const Cuts &cuts, int index, int keep, Shared
 
 void BranchAndBound::enterSubtree(const Subtree &subtree) {
   bounds_.forgetWarmStarts();
+  lastCompletion_.clear();
   entered_.clear();
   for (const Placement &p : subtree) {
     entered_.push_back({state_.cost, state_.costMagnitude});

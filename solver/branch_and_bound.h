@@ -92,6 +92,7 @@ class BranchAndBound {
   void followSharedLimit();
   void descend(int depth);
   void reachLeaf();
+  void tryCompletion();
   bool full() const { return kept_.size() == static_cast<std::size_t>(keep_); }
   bool expired() const;
   void tick();
@@ -115,6 +116,14 @@ class BranchAndBound {
   std::vector<Kept> earlierKept_;
   void seedFromEarlierRuns();
   Matching candidate_;
+  // The complete matching of the latest assignment, and the last one
+  // offered as a solution (children often repeat their parent's).
+  std::vector<int> completion_, lastCompletion_;
+  struct Undo {
+    int node;
+    double cost, magnitude;
+  };
+  std::vector<Undo> undo_;
   double capLimit_ = HUGE_VAL;        // a matching within the cost cap sums to less
   double incumbentLimit_ = HUGE_VAL;  // below which a matching may be kept (within the cap)
   double bandLimit_ = HUGE_VAL;       // of the widening limits, while one is searched

@@ -20,7 +20,12 @@ void IdleClasses::build(const std::vector<int> &classOf, int classCount, const s
   width_ = 1;
   while (width_ < n) width_ *= 2;
   present_.assign(2 * static_cast<std::size_t>(width_), 0);
-  for (int i = 0; i < n; ++i) present_[width_ + position_[i]] = present[i] ? 1 : 0;
+  classOf_ = classOf;
+  count_.assign(classCount, 0);
+  for (int i = 0; i < n; ++i) {
+    present_[width_ + position_[i]] = present[i] ? 1 : 0;
+    count_[classOf[i]] += present[i] ? 1 : 0;
+  }
   for (int at = width_ - 1; at >= 1; --at) present_[at] = present_[2 * at] + present_[2 * at + 1];
 }
 
@@ -29,6 +34,7 @@ void IdleClasses::setPresent(int i, bool present) {
   const int value = present ? 1 : 0;
   if (present_[at] == value) return;
   const int change = value - present_[at];
+  count_[classOf_[i]] += change;
   for (; at >= 1; at /= 2) present_[at] += change;
 }
 

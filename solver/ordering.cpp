@@ -1,9 +1,7 @@
 #include "ordering.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
-#include <unordered_map>
 
 namespace kestrel {
 namespace {
@@ -21,68 +19,6 @@ double unitHash(std::uint64_t seed, int i, int j) {
 }
 
 }  // namespace
-
-namespace {
-
-// Below this many unplaced nodes the choice looks at each of them.
-constexpr int kClassesFrom = 64;
-
-std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
-  h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-  return h;
-}
-
-std::uint64_t bitsOf(double v) {
-  if (v == 0) v = 0;  // -0 and 0 count alike
-  return std::bit_cast<std::uint64_t>(v);
-}
-
-}  // namespace
-
-void BranchOrdering::standingChanged(int i) {
-  if (classesRound_ == bounds_.round()) idleClasses_.setPresent(i, !state_.isPlaced(i));
-}
-
-// Nodes fall into one class when everything idleCount and the choice read
-// of them is the same: degree, deletion, cheapest option, and the targets
-// by estimate with their estimates and whether the cuts allow them.
-void BranchOrdering::buildIdleClasses() {
-  const Problem &p = problem_;
-  const Cuts &cuts = bounds_.cuts();
-  auto same = [&](int a, int b) {
-    if (p.degree[a] != p.degree[b] || bounds_.isolatedDeletion(a) != bounds_.isolatedDeletion(b) ||
-        bounds_.idleCheapest(a) != bounds_.idleCheapest(b))
-      return false;
-    const std::vector<int> &ra = bounds_.targetsByEstimate(a), &rb = bounds_.targetsByEstimate(b);
-    if (ra != rb) return false;
-    for (int j : ra)
-      if (bounds_.placementEstimate(a, j) != bounds_.placementEstimate(b, j) || cuts.allows(a, j) != cuts.allows(b, j))
-        return false;
-    return true;
-  };
-  std::unordered_map<std::uint64_t, std::vector<int>> byKey;  // key -> classes' first nodes
-  std::vector<int> classOf(p.n1), firstOfClass;
-  std::vector<char> present(p.n1);
-  for (int i = 0; i < p.n1; ++i) {
-    std::uint64_t h = mix(static_cast<std::uint64_t>(p.degree[i]), bitsOf(bounds_.isolatedDeletion(i)));
-    h = mix(h, bitsOf(bounds_.idleCheapest(i)));
-    for (int j : bounds_.targetsByEstimate(i))
-      h = mix(mix(h, static_cast<std::uint64_t>(j) * 2 + cuts.allows(i, j)), bitsOf(bounds_.placementEstimate(i, j)));
-    std::vector<int> &candidates = byKey[h];
-    int c = -1;
-    for (int first : candidates)
-      if (same(first, i)) c = classOf[first];
-    if (c < 0) {
-      c = static_cast<int>(firstOfClass.size());
-      firstOfClass.push_back(i);
-      candidates.push_back(i);
-    }
-    classOf[i] = c;
-    present[i] = !state_.isPlaced(i);
-  }
-  idleClasses_.build(classOf, static_cast<int>(firstOfClass.size()), present);
-  classesRound_ = bounds_.round();
-}
 
 long BranchOrdering::idleCount(int i, double thr, long enough) const {
   const Cuts &cuts = bounds_.cuts();
@@ -130,15 +66,16 @@ int BranchOrdering::pick(const Frontier &f, double base, double limit) {
     }
     return true;
   };
-  if (p.n1 - state_.placedCount < kClassesFrom) {
+  // (No frontier node: every unplaced node is idle.)
+  const IdleClasses *classes = bounds_.idleClasses();
+  if (classes == nullptr) {
     for (int i = 0; i < p.n1; ++i)
       if (!state_.isPlaced(i) && !consider(i)) return -1;
     return pick;
   }
   // Nodes of one class count alike; the lowest of each speaks for it.
-  if (classesRound_ != bounds_.round()) buildIdleClasses();
-  for (int c = 0; c < idleClasses_.classCount(); ++c) {
-    int i = idleClasses_.lowest(c);
+  for (int c = 0; c < classes->classCount(); ++c) {
+    int i = classes->lowest(c);
     if (i >= 0 && !consider(i)) return -1;
   }
   return pick;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "bounds.h"
-#include "idle_classes.h"
 #include "partial_matching.h"
 #include "problem.h"
 
@@ -18,14 +17,10 @@ namespace kestrel {
 // targets that no placed neighbour's image is next to.
 constexpr std::size_t kDiveWidth = 8;
 
-class BranchOrdering : private PlacementObserver {
+class BranchOrdering {
  public:
-  BranchOrdering(const Problem &problem, PartialMatching &state, Bounds &bounds, TargetMarks &marks)
-      : problem_(problem), state_(state), bounds_(bounds), marks_(marks) {
-    state.observe(this);
-  }
-  BranchOrdering(const BranchOrdering &) = delete;
-  BranchOrdering &operator=(const BranchOrdering &) = delete;
+  BranchOrdering(const Problem &problem, const PartialMatching &state, Bounds &bounds, TargetMarks &marks)
+      : problem_(problem), state_(state), bounds_(bounds), marks_(marks) {}
 
   // The most constrained unplaced node: the fewest options whose bound
   // (`base` with the node's own cheapest option replaced) stays below
@@ -51,12 +46,10 @@ class BranchOrdering : private PlacementObserver {
   void setDeferHanging(bool defer) { deferHanging_ = defer; }
 
  private:
-  void standingChanged(int i) override;
   // How many options of node i with no placed neighbour stay below its
   // threshold, counting no further than past `enough`.
   long idleCount(int i, double thr, long enough) const;
   void markNeighbourhood(int i);
-  void buildIdleClasses();
 
   const Problem &problem_;
   const PartialMatching &state_;
@@ -66,9 +59,6 @@ class BranchOrdering : private PlacementObserver {
   bool deferHanging_ = true;
   std::vector<std::pair<double, int>> tieOrder_;  // scratch of branches: (tie score, position)
   std::vector<Option> sorted_;
-  // Built for the round of the bounds' tables when many nodes are idle.
-  IdleClasses idleClasses_;
-  std::uint64_t classesRound_ = 0;  // 0: not built
 };
 
 }  // namespace kestrel

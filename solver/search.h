@@ -66,6 +66,9 @@ struct SolveResult {
   std::uint64_t fruitlessNodes = 0;
 };
 
+// Every core the process may run on (at least 1).
+int availableCores();
+
 // Finds up to params.count solutions one after another; solution k is a
 // cheapest matching that the cuts of solutions 1..k-1 allow. Each solution
 // goes to onSolution as soon as it is known; returning false ends the run.

@@ -118,7 +118,10 @@ ThreadedSearch::~ThreadedSearch() = default;
 bool ThreadedSearch::expired() const { return params_.deadline && Clock::now() >= *params_.deadline; }
 
 ThreadedSearch::Outcome ThreadedSearch::run(const Cuts &cuts, int index, int keep) {
-  first_.setNodeBudget(params_.parallelAfter);
+  // A pattern of many nodes spends as many search nodes on a single dive:
+  // past a thousand nodes, the budget grows with it (a function of the
+  // input, so the answer stays the same).
+  first_.setNodeBudget(params_.parallelAfter * (1 + static_cast<std::uint64_t>(problem_.n1) / 1000));
   const Outcome out = first_.run(cuts, index, keep);
   if (out != Outcome::Unfinished) {
     kept_ = first_.kept();
@@ -235,7 +238,8 @@ void ThreadedSearch::onWorkers(Phase &phase, const std::function<void(BranchAndB
       p.solution = shownIndex_;
       p.searchNodes = liveNodes_.load(std::memory_order_relaxed);
       p.bestCost = shownIncumbents_ ? shownIncumbents_->bestCost() : kInf;
-      p.searchLimit = std::isinf(shownLimit_) ? kInf : std::ldexp(shownLimit_, problem_.costScale) + problem_.costOffset;
+      const double limit = shownIncumbents_ ? std::min(shownLimit_, shownIncumbents_->limit()) : shownLimit_;
+      p.searchLimit = std::isinf(limit) ? kInf : std::ldexp(limit, problem_.costScale) + problem_.costOffset;
       params_.onProgress(p);
     };
   pool_->run(job, waiting, params_.progressInterval);

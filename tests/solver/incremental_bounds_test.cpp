@@ -27,12 +27,12 @@ constexpr double kInf = HUGE_VAL;
 CostModel kindsModel(std::mt19937 &rng) {
   auto uniformInt = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   auto figure = [&]() { return uniformInt(0, 9) == 0 ? kInf : uniformInt(-2, 12) * 0.25; };
-  const int n1 = uniformInt(66, 90), n2 = uniformInt(4, 9), kinds = 4;
+  const int n1 = uniformInt(66, 90), n2 = uniformInt(4, 9), kinds = uniformInt(1, 4);
   std::vector<std::vector<double>> rows(kinds);
   std::vector<double> creation(kinds);
   for (int k = 0; k < kinds; ++k) {
     for (int j = 0; j < n2; ++j) rows[k].push_back(figure());
-    creation[k] = uniformInt(0, 5) == 0 ? kInf : uniformInt(1, 12) * 0.5;
+    creation[k] = uniformInt(0, 5) == 0 ? kInf : uniformInt(2, 16) * 0.5;
   }
   CostModel m;
   for (int i = 0; i < n1; ++i) {
@@ -99,7 +99,7 @@ int pickByScan(const Problem &p, const PartialMatching &state, const Bounds &bou
 
 struct Placement {
   int node, target;
-  double costBefore, magnitudeBefore;
+  double added, costBefore, magnitudeBefore;
 };
 
 TEST(IncrementalBounds, MatchWhatIsWorkedOutFromScratch) {
@@ -140,15 +140,17 @@ TEST(IncrementalBounds, MatchWhatIsWorkedOutFromScratch) {
         if (j >= 0 && !state.targetUsed[j]) bounds.evaluatePlacement(i, j, added, key);
         if (added == kInf) j = -1, bounds.evaluateDeletion(i, added, key);
         if (added == kInf) continue;
-        placed.push_back({i, j, state.cost, state.costMagnitude});
+        placed.push_back({i, j, added, state.cost, state.costMagnitude});
         state.place(i, j, added);
       }
       // The same matching from scratch: the round starts on it (the
-      // bounds' static tables are made with nothing placed).
+      // bounds' static tables are made with nothing placed), and the idle
+      // nodes are taken one by one.
       PartialMatching again(p);
       TargetMarks marksAgain(p.n2);
       Bounds fresh(p, again, marksAgain);
-      for (const Placement &q : placed) again.place(q.node, q.target, 0);
+      fresh.useIdleClassesFrom(INT_MAX);
+      for (const Placement &q : placed) again.place(q.node, q.target, q.added);
       fresh.startRound(cuts);
       Frontier scratch;
       size(scratch, p.n1);
@@ -181,6 +183,20 @@ TEST(IncrementalBounds, MatchWhatIsWorkedOutFromScratch) {
         const int scan = pickByScan(p, state, bounds, kept, base, limit);
         EXPECT_EQ(ordering.pick(kept, base, limit), scan) << "limit " << limit - base << " above the bound";
       }
+      // The least limit (in steps of 1/16 above the bound: every figure
+      // here is a multiple of 1/8) below which the placements may fit, by
+      // class and node by node.
+      auto leastFittingLimit = [&](Bounds &b, Frontier &f) {
+        long lo = 0, hi = 1 << 16;
+        if (!b.placementsFit(f, base + hi / 16.0)) return hi + 1;
+        while (lo < hi) {
+          const long mid = (lo + hi) / 2;
+          if (b.placementsFit(f, base + mid / 16.0)) hi = mid;
+          else lo = mid + 1;
+        }
+        return lo;
+      };
+      EXPECT_EQ(leastFittingLimit(bounds, kept), leastFittingLimit(fresh, scratch));
     }
   }
 }
