@@ -53,6 +53,14 @@ struct Frontier {
   double magnitude = 0;             // sum of the magnitudes of the cheapest options
   int mustPlace = 0;                // unplaced nodes that may not be deleted
   FrontierSync sync;
+
+  // Room for a pattern of n nodes, nothing worked out yet.
+  void reset(int n) {
+    first.assign(n, 0);
+    last.assign(n, 0);
+    for (std::vector<double> *v : {&cheapest, &farPlacement, &placement, &deletion}) v->assign(n, HUGE_VAL);
+    sync = FrontierSync();
+  }
 };
 
 // Keeps, besides, each unplaced node's cheapest option in a sum that is

@@ -23,12 +23,7 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
       ordering_(problem, state_, bounds_, marks_),
       exact_(problem) {
   const int n1 = problem.n1;
-  frontier_.first.assign(n1, 0);
-  frontier_.last.assign(n1, 0);
-  frontier_.cheapest.assign(n1, 0);
-  frontier_.farPlacement.assign(n1, kInf);
-  frontier_.placement.assign(n1, kInf);
-  frontier_.deletion.assign(n1, kInf);
+  frontier_.reset(n1);
   branches_.resize(n1 + 1);
   // Matchings that cost exactly the cap are allowed: the limit lies above.
   if (params.costCap) capLimit_ = bounds_.limitAbove(exact_.searchScaleAbove(*params.costCap));
