@@ -129,8 +129,6 @@ class Bounds : private PlacementObserver {
   const std::vector<int> &targetsByEstimate(int i) const { return targetsByEstimate_[i]; }
   // Deletion of a node with no placed neighbour, with half of its edges.
   double isolatedDeletion(int i) const { return nodeDeletion_[i] + halfEdgeDeletion_[i]; }
-  // The cheapest option of a node with no placed neighbour (this round).
-  double idleCheapest(int i) const { return cheapestOption_[i]; }
   // Half the deletion of i's edges to placed neighbours.
   double placedEdgeHalfDeletion(int i) const;
   const Cuts &cuts() const { return *cuts_; }
