@@ -7,11 +7,13 @@ Rows:
   isolated  a pattern of N isolated nodes against a target of M nodes
             without edges, every distance 0, every creation cost 1e9 (all
             but M pattern nodes are deleted, and every choice ties)
+  kinds     the same with nodes of three kinds on both sides: distance 0
+            between nodes of one kind, else 1
   planted   a noisy copy of a 5-30 node pattern in a sparse target of
             20,000-100,000 nodes (solver_families.py planted)
   sparse    a large sparse pattern planted in a large sparse target
 
-Usage: solver_scale_bench.py [KESTREL [KESTREL2]] [--rows isolated,planted,sparse]
+Usage: solver_scale_bench.py [KESTREL [KESTREL2]] [--rows isolated,kinds,planted,sparse]
        [--sizes N,N,...] [--targets M,M,...] [--cache DIR] [--limit S]
 The generated models are kept in --cache (default: a temporary folder); the
 largest planted ones take a few minutes to write the first time.
@@ -29,14 +31,15 @@ import solver_families  # noqa: E402
 import solver_family_bench  # noqa: E402
 
 
-def isolated_model(path, n, m):
+def isolated_model(path, n, m, kinds=1):
+    """Node i of either graph is of kind i % kinds."""
     graph = lambda k: ("Graph {\nnbVertices = %d\ncreationCost {\n" % k + "\t1000000000.000000\n" * k +
                        "}\nnbEdges = 0 {\n}\ncreationCost {\n}\n}\n")
+    rows = ["".join("\t%f" % (0 if j % kinds == kind else 1) for j in range(m)) + "\n" for kind in range(kinds)]
     with open(path, "w") as f:
         f.write(graph(n) + graph(m) + "VerticesDistances {\n")
-        row = "\t0.000000" * m + "\n"
-        for _ in range(n):
-            f.write(row)
+        for i in range(n):
+            f.write(rows[i % kinds])
         f.write("}\nEdgesDistances {\n}\n")
 
 
@@ -62,6 +65,10 @@ def rows(a):
             for n in [int(x) for x in a.sizes.split(",")]:
                 r.append(("isolated", "%6d vs %4d" % (n, m), "isolated-%d-%d" % (n, m),
                           lambda path, n=n, m=m: isolated_model(path, n, m)))
+    if "kinds" in a.rows:
+        for n in [int(x) for x in a.sizes.split(",")]:
+            r.append(("kinds", "%6d vs %4d" % (n, 100), "kinds-%d-100" % n,
+                      lambda path, n=n: isolated_model(path, n, 100, 3)))
     if "planted" in a.rows:
         for p, t in [(5, 20000), (30, 20000), (10, 50000), (30, 50000), (5, 100000), (30, 100000)]:
             gen = ["--pattern", str(p), "--target", str(t), "--copies", "5"]
@@ -93,7 +100,7 @@ def main():
     ap = argparse.ArgumentParser()
     default = os.path.join(HERE, "..", "build", "release", "bin", "kestrel")
     ap.add_argument("kestrel", nargs="*", default=[default])
-    ap.add_argument("--rows", default="isolated,planted,sparse")
+    ap.add_argument("--rows", default="isolated,kinds,planted,sparse")
     ap.add_argument("--sizes", default="10000,20000,40000,80000")
     ap.add_argument("--targets", default="1,100")
     ap.add_argument("--cache", help="keep generated models here (default: a temporary folder)")
