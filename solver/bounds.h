@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "assignment.h"
 #include "cuts.h"
 #include "filtering.h"
 #include "idle_classes.h"
@@ -113,6 +114,12 @@ class Bounds : private PlacementObserver {
     for (WarmStart &w : warm_) w.valid = false;
   }
 
+  // After assignmentBound: where its assignment lists every free target
+  // for every row, the complete matching it describes (the placed nodes as
+  // they are, each unplaced node on its column's target or deleted); false
+  // where there is none.
+  bool completion(std::vector<int> &image) const;
+
   // A bound on every matching, worked out with nothing placed: the sum of
   // the nodes' cheapest options, or the assignment bound when higher.
   double rootBound();
@@ -151,8 +158,7 @@ class Bounds : private PlacementObserver {
   void fillIdle(Frontier &f, int i) const;
   void buildIdleClasses();
   std::size_t index(int i, int j) const { return static_cast<std::size_t>(i) * problem_.n2 + j; }
-  double cheapestFreeEdge(int k, bool out, int j) const;
-  int freeEdgesAt(int j, bool out) const;
+  double openEdgeCost(const std::vector<int> &edges, bool out, int j);
   const std::vector<int> &edgesAt(int j, bool out) const;
   int freeEnd(int l, int j) const;
   double farBound(int i) const;
@@ -200,20 +206,23 @@ class Bounds : private PlacementObserver {
   int idleClassesFrom_ = kIdleClassesFrom;
 
   // Scratch.
-  std::vector<double> surplus_[2];  // of evaluatePlacement, out and in
+  // Scratch of evaluatePlacement: the edges to unplaced neighbours, leaving
+  // and entering; the target edges their cheapest choices take.
+  std::vector<int> openEdges_[2], edgePicks_, edgeColumns_;
+  Assignment edgeAssignment_;
   std::vector<double> gaps_;        // of placementsFit
   std::vector<int> freeTargets_, unplacedNodes_, rowToColumn_;
   std::vector<double> saving_;
-  // Scratch of assignmentBoundBelow.
+  // Scratch of assignmentBound.
   std::vector<std::pair<int, double>> listed_;
   std::vector<int> listFirst_, columnTargets_, columnOf_;
   std::vector<double> privateCost_;
-  std::vector<double> rowPotential_, columnPotential_, minReduced_;
-  std::vector<int> columnHolder_, via_;
-  std::vector<char> visited_, rowHasColumn_;
+  std::vector<char> nextToUsed_;  // free targets next to a used one
+  Assignment assignment_;
   // The assignment of each search depth, which its children start from.
   struct WarmStart {
-    bool valid = false;
+    bool valid = false;     // potentials and pairs kept for the children
+    bool complete = false;  // `assigned` is a complete matching of the unplaced nodes
     std::vector<int> image;             // the partial matching it was made for
     std::vector<int> columnTarget;      // shared columns: target node,
     std::vector<double> columnPotential;  // potential,
@@ -223,7 +232,8 @@ class Bounds : private PlacementObserver {
     std::vector<int> assigned;          // per pattern node: target, or private / none
   };
   std::vector<WarmStart> warm_;
-  bool augmentRow(int row, int cols);
+  void listEveryTarget(int i, const Frontier &f);
+  bool listsEveryTarget() const;
 };
 
 }  // namespace kestrel

@@ -12,6 +12,26 @@ constexpr double kInf = HUGE_VAL;
 // How many matchings a search remembers for the incumbents of later runs.
 constexpr std::size_t kEarlierKept = 256;
 
+// Restart budgets follow the sequence 1 1 2 1 1 2 4 1 1 2 1 1 2 4 8 ...
+// (the dive takes the first term, restart k the next): many short runs,
+// now and then a long one, and the budget of some round eventually exceeds
+// any search. A run that ends before its budget was complete.
+std::uint64_t restartSequence(std::uint64_t k) {
+  for (;;) {
+    std::uint64_t half = 1;  // the smallest power of two with 2 * half - 1 >= k
+    while (2 * half - 1 < k) half *= 2;
+    if (k == 2 * half - 1) return half;
+    k -= half - 1;
+  }
+}
+
+// Search nodes per unit of that sequence: a few hundred, and room for a
+// dive through every pattern node several times over.
+std::uint64_t restartUnit(const SearchParams &params, int patternNodes) {
+  if (params.restartUnit != 0) return params.restartUnit;
+  return std::max<std::uint64_t>(200, 4 * (static_cast<std::uint64_t>(patternNodes) + 1));
+}
+
 }  // namespace
 
 BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &params)
@@ -21,7 +41,8 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
       marks_(problem.n2),
       bounds_(problem, state_, marks_),
       ordering_(problem, state_, bounds_, marks_),
-      exact_(problem) {
+      exact_(problem),
+      nogoods_(problem.n2) {
   const int n1 = problem.n1;
   frontier_.reset(n1);
   branches_.resize(n1 + 1);
@@ -41,6 +62,7 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int kee
   bandLimit_ = kInf;
   incumbentLimit_ = limit_ = capLimit_;
   stopped_ = false;
+  lastCompletion_.clear();
   bounds_.startRound(cuts);
   seedFromEarlierRuns();
   lastProgress_ = Clock::now();
@@ -51,10 +73,18 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int kee
   // (Not needed when an earlier run left one.)
   diving_ = true;
   diveFound_ = false;
-  if (kept_.empty()) descend(0);
+  if (kept_.empty()) {
+    budgetEnd_ = restartUnit(params_, problem_.n1);
+    descend(0);
+    budgetEnd_ = 0;
+    abandoned_ = false;
+  }
   diving_ = false;
   diveFound_ = false;
+  if (!stopped_ && kept_.empty() && !searchWithRestarts()) return Outcome::None;
+  nodesBeforeFullSearch_ = searchNodes_;
   if (!stopped_) searchInBands();
+  nodesBeforeFullSearch_ = 0;
   if (budgetSpent_) return Outcome::Unfinished;
   if (stopped_) return kept_.empty() ? Outcome::TimedOutEmpty : Outcome::Feasible;
   return kept_.empty() ? Outcome::None : Outcome::Optimal;
@@ -93,6 +123,44 @@ void BranchAndBound::searchInBands() {
   descend(0);
 }
 
+// Where the dive found nothing, finding any matching is the hard part, and a
+// depth-first search that went wrong near the top may spend ages below. So
+// search again and again, each time with another order of ties and a budget
+// of search nodes from restartSequence, remembering what each run showed to
+// lead nowhere, until a run finds a matching or ends within its budget;
+// such a run was complete. False when it found none: no matching lies below
+// the limit. The node budget for going over to threads does not count here:
+// the restarts run on this thread alone, so their answer does not depend on
+// the threads.
+bool BranchAndBound::searchWithRestarts() {
+  recording_ = true;
+  const std::uint64_t threadBudget = nodeBudget_;
+  nodeBudget_ = UINT64_MAX;
+  bool found = true;
+  for (int round = 1;; ++round) {
+    ordering_.setShuffle(static_cast<std::uint64_t>(round));
+    ordering_.setDeferHanging(round % 2 == 0);
+    budgetEnd_ = searchNodes_ + restartUnit(params_, problem_.n1) * restartSequence(static_cast<std::uint64_t>(round) + 1);
+    abandoned_ = false;
+    descend(0);
+    const bool complete = !abandoned_;
+    budgetEnd_ = 0;
+    abandoned_ = false;
+    if (stopped_ || !kept_.empty()) break;
+    if (complete) {
+      found = false;
+      break;
+    }
+  }
+  ordering_.setShuffle(0);
+  ordering_.setDeferHanging(true);
+  recording_ = false;
+  decisions_.clear();
+  nogoods_.clear();
+  nodeBudget_ = threadBudget;
+  return found;
+}
+
 bool BranchAndBound::expired() const { return params_.deadline && Clock::now() >= *params_.deadline; }
 
 void BranchAndBound::tick() {
@@ -125,6 +193,7 @@ void BranchAndBound::seedFromEarlierRuns() {
 }
 
 void BranchAndBound::reachLeaf() {
+  if (splitOut_) return;  // a split only lists subtrees
   if (!state_.coversEverythingRequired()) return;
   if (cuts_->repeats(state_.image)) return;
   const double error = bounds_.sumError(state_.costMagnitude);
@@ -143,6 +212,8 @@ void BranchAndBound::reachLeaf() {
   }
   if (tieReference_) {
     if (exact_.compare(candidate_, *tieReference_) != 0 || !std::isfinite(exact_.cost(candidate_))) return;
+    for (const Kept &k : kept_)
+      if (k.matching.nodes == candidate_.nodes) return;  // offered early, then reached
     kept_.push_back(Kept{candidate_, exact_.cost(candidate_), state_.cost + error});
     if (kept_.size() == tiesWanted_) stopped_ = true;
     return;
@@ -167,13 +238,37 @@ void BranchAndBound::reachLeaf() {
   if (diving_) diveFound_ = true;
 }
 
+// Places every unplaced node as completion_ says and offers the matching.
+void BranchAndBound::tryCompletion() {
+  const int n1 = problem_.n1;
+  undo_.clear();
+  for (int i = 0; i < n1; ++i) {
+    if (state_.isPlaced(i)) continue;
+    const int j = completion_[i];
+    double added, key;
+    if (j >= 0)
+      bounds_.evaluatePlacement(i, j, added, key);
+    else
+      bounds_.evaluateDeletion(i, added, key);
+    if (added == kInf) break;
+    undo_.push_back({i, state_.cost, state_.costMagnitude});
+    state_.place(i, j, added);
+  }
+  if (state_.placedCount == n1) reachLeaf();
+  for (auto u = undo_.rbegin(); u != undo_.rend(); ++u) state_.unplace(u->node, u->cost, u->magnitude);
+}
+
 void BranchAndBound::descend(int depth) {
   if (stopped_) return;
+  if (budgetEnd_ != 0 && searchNodes_ >= budgetEnd_) {
+    abandoned_ = true;
+    return;
+  }
   if ((++searchNodes_ & 1023) == 0) {
     tick();
     if (stopped_) return;
   }
-  if (searchNodes_ >= nodeBudget_) {
+  if (searchNodes_ - nodesBeforeFullSearch_ >= nodeBudget_) {
     budgetSpent_ = stopped_ = true;
     return;
   }
@@ -199,22 +294,61 @@ void BranchAndBound::descend(int depth) {
   if (!(base < limit_ + error)) return;
   if (!bounds_.placementsFit(frontier_, limit_ + error)) return;
 
+  // The assignment's complete matching, where it gives one: a matching to
+  // keep if cheaper, and the value to try first.
+  const bool completed = bounds_.completion(completion_);
+  if (completed && completion_ != lastCompletion_) {
+    lastCompletion_ = completion_;
+    tryCompletion();
+    if (stopped_ || diveFound_) return;
+    if (!(base < limit_ + error)) return;
+  }
+
   const int i = ordering_.pick(frontier_, base, limit_ + error);
   if (i < 0) return;
   const double rest = base - frontier_.cheapest[i];
   std::vector<Option> &options = branches_[depth];
   ordering_.branches(i, frontier_, limit_ + error - rest, diving_, options);
+  bool preferredFirst = false;
+  if (completed) {
+    const int want = lastCompletion_[i];
+    for (std::size_t q = 0; q < options.size(); ++q)
+      if (options[q].target == want) {
+        std::rotate(options.begin(), options.begin() + static_cast<std::ptrdiff_t>(q),
+                    options.begin() + static_cast<std::ptrdiff_t>(q) + 1);
+        preferredFirst = q > 0;
+        break;
+      }
+  }
 
   const double costBefore = state_.cost, magnitudeBefore = state_.costMagnitude;
   for (std::size_t q = 0; q < options.size(); ++q) {
     const Option o = options[q];
-    if (!bounds_.mayBeBelow(o.key, limit_ + error - rest)) break;
+    if (!bounds_.mayBeBelow(o.key, limit_ + error - rest)) {
+      // The rest are in key order, but for the first when moved ahead.
+      if (q == 0 && preferredFirst) continue;
+      break;
+    }
+    if (recording_ && nogoods_.forbids(i, o.target)) continue;
     state_.place(i, o.target, o.added);
     if (splitOut_) path_.push_back({i, o.target, o.added});
+    if (recording_) {
+      nogoods_.decide(i, o.target);
+      decisions_.push_back({i, o.target});
+    }
     descend(depth + 1);
+    if (recording_) {
+      decisions_.pop_back();
+      nogoods_.undo(i, o.target);
+    }
     if (splitOut_) path_.pop_back();
     state_.unplace(i, costBefore, magnitudeBefore);
-    if (stopped_ || diveFound_) return;
+    if (abandoned_ && recording_) {
+      // The options tried before this one were searched to the end.
+      for (std::size_t r = 0; r < q; ++r)
+        if (!nogoods_.forbids(i, options[r].target)) nogoods_.add(decisions_, i, options[r].target);
+    }
+    if (stopped_ || diveFound_ || abandoned_) return;
   }
 }
 
@@ -226,6 +360,7 @@ void BranchAndBound::descend(int depth) {
 void BranchAndBound::split(double limit, int depth, std::vector<Subtree> &out) {
   out.clear();
   bounds_.forgetWarmStarts();
+  lastCompletion_.clear();
   splitDepth_ = depth;
   splitOut_ = &out;
   path_.clear();
@@ -234,10 +369,12 @@ void BranchAndBound::split(double limit, int depth, std::vector<Subtree> &out) {
   stopped_ = budgetSpent_ = false;
   const std::uint64_t budget = nodeBudget_;
   nodeBudget_ = UINT64_MAX;
+  lastProgress_ = Clock::now();  // the threads show progress meanwhile
   descend(0);
   nodeBudget_ = budget;
   splitOut_ = nullptr;
   splitDepth_ = -1;
+  bounds_.forgetWarmStarts();  // made under limits that may depend on timing
 }
 
 void BranchAndBound::startSubtrees(const Cuts &cuts, int index, int keep, SharedIncumbents *shared) {
@@ -257,6 +394,7 @@ void BranchAndBound::startSubtrees(const Cuts &cuts, int index, int keep, Shared
 
 void BranchAndBound::enterSubtree(const Subtree &subtree) {
   bounds_.forgetWarmStarts();
+  lastCompletion_.clear();
   entered_.clear();
   for (const Placement &p : subtree) {
     entered_.push_back({state_.cost, state_.costMagnitude});

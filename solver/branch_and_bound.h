@@ -14,6 +14,7 @@
 #include "ordering.h"
 #include "partial_matching.h"
 #include "problem.h"
+#include "restart_nogoods.h"
 #include "search.h"
 
 namespace kestrel {
@@ -85,11 +86,13 @@ class BranchAndBound {
 
  private:
   void searchInBands();
+  bool searchWithRestarts();
   void enterSubtree(const Subtree &subtree);
   void leaveSubtree(const Subtree &subtree);
   void followSharedLimit();
   void descend(int depth);
   void reachLeaf();
+  void tryCompletion();
   bool full() const { return kept_.size() == static_cast<std::size_t>(keep_); }
   bool expired() const;
   void tick();
@@ -113,6 +116,14 @@ class BranchAndBound {
   std::vector<Kept> earlierKept_;
   void seedFromEarlierRuns();
   Matching candidate_;
+  // The complete matching of the latest assignment, and the last one
+  // offered as a solution (children often repeat their parent's).
+  std::vector<int> completion_, lastCompletion_;
+  struct Undo {
+    int node;
+    double cost, magnitude;
+  };
+  std::vector<Undo> undo_;
   double capLimit_ = HUGE_VAL;        // a matching within the cost cap sums to less
   double incumbentLimit_ = HUGE_VAL;  // below which a matching may be kept (within the cap)
   double bandLimit_ = HUGE_VAL;       // of the widening limits, while one is searched
@@ -123,6 +134,18 @@ class BranchAndBound {
   bool diving_ = false;     // the first dive, which only wants an incumbent
   bool diveFound_ = false;  // and has one
   bool stopped_ = false;    // the deadline struck
+  // A search with a budget (a restart, or the dive) gives up once
+  // searchNodes_ reaches budgetEnd_ (0: no budget), and says so here.
+  std::uint64_t budgetEnd_ = 0;
+  bool abandoned_ = false;
+  // While restarts run: the decisions of the current path, and what earlier
+  // rounds found to lead nowhere.
+  bool recording_ = false;
+  std::vector<std::pair<int, int>> decisions_;
+  RestartNogoods nogoods_;
+  // Search nodes spent before the full search (the dive and any restarts),
+  // which the node budget for going over to threads does not count.
+  std::uint64_t nodesBeforeFullSearch_ = 0;
   std::uint64_t searchNodes_ = 0;
   Clock::time_point lastProgress_;
 

@@ -99,6 +99,9 @@ int run(int argc, char **argv) {
   });
 
   if (status != 0) return status;
+  if (opt.verbosity >= 1 && result.fruitlessNodes > 0)
+    std::fprintf(stderr, "kestrel: solution %d: none found, %.3f s, %llu search nodes\n", result.found + 1,
+                 secondsSince(start), static_cast<unsigned long long>(result.fruitlessNodes));
   switch (result.reason) {
     case StopReason::Exhausted:
       if (opt.costCap && result.found == 0)

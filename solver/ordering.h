@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "bounds.h"
@@ -32,6 +34,17 @@ class BranchOrdering {
   // neighbours' images.
   void branches(int i, const Frontier &f, double limitForNode, bool dive, std::vector<Option> &out);
 
+  // Among options of equal key, targets of higher degree come first; a
+  // nonzero `shuffle` also stirs that order by a fixed pseudo-random amount
+  // drawn from (shuffle, pattern node, target), so that each restart of a
+  // search tries another order, the same on every run.
+  void setShuffle(std::uint64_t shuffle) { shuffle_ = shuffle; }
+  // Whether nodes hanging in trees off the cycles of undeletable edges wait
+  // until the rest is placed (the default). They rarely decide whether a
+  // matching exists, but where they do (a tree needing targets of high
+  // degree), waiting fails late; restarts take turns.
+  void setDeferHanging(bool defer) { deferHanging_ = defer; }
+
  private:
   // How many options of node i with no placed neighbour stay below its
   // threshold, counting no further than past `enough`.
@@ -42,6 +55,10 @@ class BranchOrdering {
   const PartialMatching &state_;
   Bounds &bounds_;
   TargetMarks &marks_;
+  std::uint64_t shuffle_ = 0;
+  bool deferHanging_ = true;
+  std::vector<std::pair<double, int>> tieOrder_;  // scratch of branches: (tie score, position)
+  std::vector<Option> sorted_;
 };
 
 }  // namespace kestrel

@@ -38,6 +38,9 @@ struct SearchParams {
   // Called about once every progressInterval while a search runs.
   std::function<void(const Progress &)> onProgress;
   Clock::duration progressInterval = std::chrono::seconds(1);
+  // Search nodes per unit of the restart budgets (0: the search's own
+  // choice; tests make restarts frequent with 1).
+  std::uint64_t restartUnit = 0;
 };
 
 struct Solution {
@@ -58,7 +61,13 @@ enum class StopReason {
 struct SolveResult {
   int found = 0;
   StopReason reason = StopReason::CountReached;
+  // Search nodes of the last search when it ended without a solution
+  // (nothing further exists, or the deadline struck first).
+  std::uint64_t fruitlessNodes = 0;
 };
+
+// Every core the process may run on (at least 1).
+int availableCores();
 
 // Finds up to params.count solutions one after another; solution k is a
 // cheapest matching that the cuts of solutions 1..k-1 allow. Each solution

@@ -238,7 +238,8 @@ void ThreadedSearch::onWorkers(Phase &phase, const std::function<void(BranchAndB
       p.solution = shownIndex_;
       p.searchNodes = liveNodes_.load(std::memory_order_relaxed);
       p.bestCost = shownIncumbents_ ? shownIncumbents_->bestCost() : kInf;
-      p.searchLimit = std::isinf(shownLimit_) ? kInf : std::ldexp(shownLimit_, problem_.costScale) + problem_.costOffset;
+      const double limit = shownIncumbents_ ? std::min(shownLimit_, shownIncumbents_->limit()) : shownLimit_;
+      p.searchLimit = std::isinf(limit) ? kInf : std::ldexp(limit, problem_.costScale) + problem_.costOffset;
       params_.onProgress(p);
     };
   pool_->run(job, waiting, params_.progressInterval);

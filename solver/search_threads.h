@@ -54,9 +54,6 @@ class SharedIncumbents {
   std::atomic<double> bestCost_{HUGE_VAL};
 };
 
-// Every core the process may run on (at least 1).
-int availableCores();
-
 // A search for one solution (or, under cut 1, the `keep` cheapest), as
 // BranchAndBound::run, going over to several threads when it is long.
 class ThreadedSearch {

@@ -16,6 +16,8 @@ SolveResult solveInSequence(const Problem &problem, const SearchParams &params,
   const int keep = params.cut == CutKind::SameNodeMap ? params.count : 1;
   for (int k = 1; k <= params.count;) {
     BranchAndBound::Outcome out = search.run(cuts, k, keep);
+    if (out == BranchAndBound::Outcome::None || out == BranchAndBound::Outcome::TimedOutEmpty)
+      result.fruitlessNodes = search.searchNodes();
     if (out == BranchAndBound::Outcome::None) {
       result.reason = StopReason::Exhausted;
       return result;

@@ -19,6 +19,9 @@ struct Config {
   bool cheapDeletions;
   CutKind cut;
   bool mixedMagnitudes = false;
+  // Many elements that may not be deleted and many forbidden pairs, searched
+  // with restarts after every few search nodes.
+  bool forced = false;
   // Threads of a search that goes over to them early (0: as the program
   // runs it, where searches this small stay on one thread).
   int threads = 0;
@@ -27,7 +30,7 @@ struct Config {
 std::string name(const testing::TestParamInfo<Config> &info) {
   const Config &c = info.param;
   return std::string(c.directed ? "Directed" : "Undirected") + (c.graphEdit ? "Ged" : "Subgraph") +
-         (c.mixedMagnitudes ? "Mixed" : c.cheapDeletions ? "Cheap" : "Expensive") + "Cut" +
+         (c.forced ? "Forced" : c.mixedMagnitudes ? "Mixed" : c.cheapDeletions ? "Cheap" : "Expensive") + "Cut" +
          std::to_string(static_cast<int>(c.cut)) + (c.threads ? "Threads" + std::to_string(c.threads) : "");
 }
 
@@ -54,6 +57,7 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
   test::RandomShape shape, crowded{5, 3, 6, 4, true, 0.1};
   shape.cheapDeletions = crowded.cheapDeletions = c.cheapDeletions;
   shape.mixedMagnitudes = crowded.mixedMagnitudes = c.mixedMagnitudes;
+  if (c.forced) shape.infProbability = crowded.infProbability = 0.5;
   test::Rules rules{c.directed, c.graphEdit};
   const int rounds = c.threads == 8 ? 60 : c.threads ? 150 : 400;
   for (int round = 0; round < rounds; ++round) {
@@ -62,6 +66,7 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
     SearchParams params;
     params.count = 4;
     params.cut = c.cut;
+    if (c.forced) params.restartUnit = 1;
     if (c.threads) {
       // Over to the threads at once, or after a few search nodes (with the
       // incumbents found by then).
@@ -126,6 +131,11 @@ std::vector<Config> allConfigs() {
       c.threads = threads;
       out.push_back(c);
     }
+  for (bool directed : {false, true})
+    for (CutKind cut : {CutKind::SameNodeMap, CutKind::UsedPairs, CutKind::UsedTargets})
+      out.push_back({directed, false, true, cut, false, true});
+  out.push_back({false, true, true, CutKind::SameNodeMap, false, true});
+  out.push_back({false, false, true, CutKind::SameNodeMap, false, true, 2});
   return out;
 }
 
