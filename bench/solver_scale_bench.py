@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Scale of large easy inputs for kestrel: the time and peak memory of the
-whole process, and the search nodes, for growing sizes, for one program or
-two side by side (before | after).
+"""Scale of large easy inputs for kestrel: the time (wall and user CPU) and
+peak memory of the whole process, and the search nodes, for growing sizes,
+for one program or two side by side (before | after).
 
 Rows:
   isolated  a pattern of N isolated nodes against a target of M nodes
@@ -81,19 +81,19 @@ def rows(a):
 
 
 def run(kestrel, model, limit):
-    """(wall seconds, peak resident MB, search nodes or None, timed out)."""
+    """(wall seconds, user CPU seconds, peak resident MB, search nodes or None, timed out)."""
     with tempfile.NamedTemporaryFile("r") as peak:
         # /usr/bin/time measures the program alone (a child forked from this
         # process would count this process's memory too).
         t0 = time.perf_counter()
-        r = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name, kestrel, "-V", "1", "-t", str(limit), model],
+        r = subprocess.run(["/usr/bin/time", "-f", "%M %U", "-o", peak.name, kestrel, "-V", "1", "-t", str(limit), model],
                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         wall = time.perf_counter() - t0
         if r.returncode != 0:
             raise RuntimeError("%s %s: status %d: %s" % (kestrel, model, r.returncode, r.stderr))
-        kb = float(peak.read().split()[-1])
+        kb, user = [float(x) for x in peak.read().split()[-2:]]
     nodes, timeout, _ = solver_family_bench.parse_run(r.stderr)
-    return wall, kb / 1024.0, nodes, timeout
+    return wall, user, kb / 1024.0, nodes, timeout
 
 
 def main():
@@ -106,9 +106,9 @@ def main():
     ap.add_argument("--cache", help="keep generated models here (default: a temporary folder)")
     ap.add_argument("--limit", type=float, default=120, help="time limit per run (-t), seconds")
     a = ap.parse_args()
-    print("wall time of the whole process (s), peak resident memory (MB), search nodes; "
+    print("time of the whole process (wall and user CPU, s), peak resident memory (MB), search nodes; "
           "t/o: stopped by the time limit of %g s; load %s" % (a.limit, os.getloadavg()[0]))
-    print("%-9s %-16s" % ("row", "size") + " | ".join("%8s %9s %10s" % ("wall s", "peak MB", "nodes")
+    print("%-9s %-16s" % ("row", "size") + " | ".join("%8s %8s %9s %10s" % ("wall s", "user s", "peak MB", "nodes")
                                                       for _ in a.kestrel))
     with tempfile.TemporaryDirectory() as tmp:
         cache = a.cache or tmp
@@ -116,8 +116,8 @@ def main():
             model = cached(cache, key, write)
             cells = []
             for k in a.kestrel:
-                wall, peak, nodes, timeout = run(k, model, a.limit)
-                cells.append("%8.2f %9.1f %10s" % (wall, peak, "t/o" if timeout else nodes))
+                wall, user, peak, nodes, timeout = run(k, model, a.limit)
+                cells.append("%8.2f %8.2f %9.1f %10s" % (wall, user, peak, "t/o" if timeout else nodes))
             print("%-9s %-16s" % (fam, label) + " | ".join(cells), flush=True)
 
 
