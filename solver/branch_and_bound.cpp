@@ -50,12 +50,7 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
       exact_(problem),
       nogoods_(problem.n2) {
   const int n1 = problem.n1;
-  frontier_.first.assign(n1, 0);
-  frontier_.last.assign(n1, 0);
-  frontier_.cheapest.assign(n1, 0);
-  frontier_.farPlacement.assign(n1, kInf);
-  frontier_.placement.assign(n1, kInf);
-  frontier_.deletion.assign(n1, kInf);
+  frontier_.reset(n1);
   branches_.resize(n1 + 1);
   loops_.resize(n1 + 1);
   // Matchings that cost exactly the cap are allowed: the limit lies above.
