@@ -98,26 +98,31 @@ int run(int argc, char **argv) {
   });
 
   if (status != 0) return status;
+  // With summaries, the effort of the search that ended the run.
+  char effort[80] = "";
+  if (opt.verbosity >= 1)
+    std::snprintf(effort, sizeof effort, " (%.3f s, %llu search nodes)", secondsSince(start),
+                  static_cast<unsigned long long>(result.unreportedNodes));
   switch (result.reason) {
     case StopReason::Exhausted:
       if (opt.costCap && result.found == 0)
-        std::fprintf(stderr, "kestrel: no matching costs at most %f\n", *opt.costCap);
+        std::fprintf(stderr, "kestrel: no matching costs at most %f%s\n", *opt.costCap, effort);
       else if (opt.costCap)
-        std::fprintf(stderr, "kestrel: no further matching costs at most %f after %d solution%s\n", *opt.costCap,
-                     result.found, result.found == 1 ? "" : "s");
+        std::fprintf(stderr, "kestrel: no further matching costs at most %f after %d solution%s%s\n", *opt.costCap,
+                     result.found, result.found == 1 ? "" : "s", effort);
       else if (result.found == 0)
-        std::fprintf(stderr, "kestrel: no matching exists\n");
+        std::fprintf(stderr, "kestrel: no matching exists%s\n", effort);
       else
-        std::fprintf(stderr, "kestrel: no further matching exists after %d solution%s\n", result.found,
-                     result.found == 1 ? "" : "s");
+        std::fprintf(stderr, "kestrel: no further matching exists after %d solution%s%s\n", result.found,
+                     result.found == 1 ? "" : "s", effort);
       break;
     case StopReason::TimeLimit:
       if (lastFeasible)
         std::fprintf(stderr, "kestrel: time limit reached; solution %d is the best found, not proven optimal\n",
                      result.found);
       else
-        std::fprintf(stderr, "kestrel: time limit reached before any matching was found for solution %d\n",
-                     result.found + 1);
+        std::fprintf(stderr, "kestrel: time limit reached before any matching was found for solution %d%s\n",
+                     result.found + 1, effort);
       break;
     case StopReason::CountReached:
     case StopReason::Declined:

@@ -50,6 +50,9 @@ enum class StopReason {
 struct SolveResult {
   int found = 0;
   StopReason reason = StopReason::CountReached;
+  // Search nodes spent after the last solution reported: by the search that
+  // found no further matching, or that the time limit stopped empty-handed.
+  std::uint64_t unreportedNodes = 0;
 };
 
 // Finds up to params.count solutions one after another; solution k is a
