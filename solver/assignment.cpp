@@ -1,65 +1,107 @@
-// Shortest augmenting paths with row and column potentials (the Hungarian
-// method), O(n^3). Forbidden pairs stay +inf throughout: potentials only move
-// by finite amounts, so no inf - inf ever occurs.
+// Shortest augmenting paths with row and column potentials. Forbidden cells
+// stay +inf throughout: potentials only move by finite amounts, so no
+// inf - inf ever occurs.
 #include "assignment.h"
 
 #include <cmath>
-#include <cstddef>
 
 namespace kestrel {
 
-bool minCostAssignment(int n, const std::vector<double> &cost, std::vector<int> &rowToCol) {
-  return minCostAssignment(n, n, cost, rowToCol);
+void Assignment::reset(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  cells_.assign(static_cast<std::size_t>(rows) * cols, HUGE_VAL);
+  rowPotential_.assign(rows + 1, 0);
+  columnPotential_.assign(cols + 1, 0);
+  columnHolder_.assign(cols + 1, 0);
+  via_.assign(cols + 1, 0);
+  rowColumn_.assign(rows, -1);
+}
+
+void Assignment::assign(int r, int c) {
+  columnHolder_[c + 1] = r + 1;
+  rowColumn_[r] = c;
+}
+
+bool Assignment::augment(int r) {
+  const double kInf = HUGE_VAL;
+  std::vector<double> &u = rowPotential_, &v = columnPotential_;
+  std::vector<int> &holder = columnHolder_;
+  minReduced_.assign(cols_ + 1, kInf);
+  visited_.assign(cols_ + 1, 0);
+  holder[0] = r + 1;
+  int j0 = 0;
+  do {
+    visited_[j0] = 1;
+    const int i0 = holder[j0];
+    const double *line = row(i0 - 1);
+    double delta = kInf;
+    int j1 = -1;
+    for (int j = 1; j <= cols_; ++j) {
+      if (visited_[j]) continue;
+      double cur = line[j - 1] - u[i0] - v[j];
+      if (cur < minReduced_[j]) {
+        minReduced_[j] = cur;
+        via_[j] = j0;
+      }
+      if (minReduced_[j] < delta) {
+        delta = minReduced_[j];
+        j1 = j;
+      }
+    }
+    if (j1 < 0) {
+      holder[0] = 0;
+      return false;  // every open column is forbidden from here
+    }
+    for (int j = 0; j <= cols_; ++j) {
+      if (visited_[j]) {
+        u[holder[j]] += delta;
+        v[j] -= delta;
+      } else {
+        minReduced_[j] -= delta;
+      }
+    }
+    j0 = j1;
+  } while (holder[j0] != 0);
+  do {
+    int j1 = via_[j0];
+    holder[j0] = holder[j1];
+    rowColumn_[holder[j0] - 1] = j0 - 1;
+    j0 = j1;
+  } while (j0);
+  holder[0] = 0;
+  // Column 0 took the path's potential changes; it is no column of the
+  // matrix, so its potential is reset.
+  v[0] = 0;
+  return true;
+}
+
+bool Assignment::solve() {
+  for (int r = 0; r < rows_; ++r)
+    if (rowColumn_[r] < 0 && !augment(r)) return false;
+  return true;
+}
+
+double Assignment::dual() const {
+  double sum = 0;
+  for (int r = 1; r <= rows_; ++r) sum += rowPotential_[r];
+  for (int c = 1; c <= cols_; ++c) sum += columnPotential_[c];
+  return sum;
 }
 
 bool minCostAssignment(int n, int m, const std::vector<double> &cost, std::vector<int> &rowToCol) {
-  const double kInf = HUGE_VAL;
-  std::vector<double> u(n + 1, 0), v(m + 1, 0), minv(m + 1);
-  std::vector<int> p(m + 1, 0), way(m + 1, 0);
-  std::vector<char> used(m + 1);
-  for (int i = 1; i <= n; ++i) {
-    p[0] = i;
-    int j0 = 0;
-    minv.assign(m + 1, kInf);
-    used.assign(m + 1, 0);
-    do {
-      used[j0] = 1;
-      int i0 = p[j0], j1 = -1;
-      double delta = kInf;
-      const double *row = cost.data() + static_cast<std::size_t>(i0 - 1) * m;
-      for (int j = 1; j <= m; ++j) {
-        if (used[j]) continue;
-        double cur = row[j - 1] - u[i0] - v[j];
-        if (cur < minv[j]) {
-          minv[j] = cur;
-          way[j] = j0;
-        }
-        if (minv[j] < delta) {
-          delta = minv[j];
-          j1 = j;
-        }
-      }
-      if (j1 < 0) return false;  // every open column is forbidden from here
-      for (int j = 0; j <= m; ++j) {
-        if (used[j]) {
-          u[p[j]] += delta;
-          v[j] -= delta;
-        } else {
-          minv[j] -= delta;
-        }
-      }
-      j0 = j1;
-    } while (p[j0] != 0);
-    do {
-      int j1 = way[j0];
-      p[j0] = p[j1];
-      j0 = j1;
-    } while (j0);
-  }
+  Assignment a;
+  a.reset(n, m);
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < m; ++c) a.row(r)[c] = cost[static_cast<std::size_t>(r) * m + c];
+  if (!a.solve()) return false;
   rowToCol.assign(n, -1);
-  for (int j = 1; j <= m; ++j)
-    if (p[j] > 0) rowToCol[p[j] - 1] = j - 1;
+  for (int r = 0; r < n; ++r) rowToCol[r] = a.columnOf(r);
   return true;
+}
+
+bool minCostAssignment(int n, const std::vector<double> &cost, std::vector<int> &rowToCol) {
+  return minCostAssignment(n, n, cost, rowToCol);
 }
 
 }  // namespace kestrel

@@ -1,17 +1,64 @@
-// Minimum-cost perfect matching on a small square matrix.
+// Minimum-cost assignment of rows to distinct columns.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace kestrel {
 
-// `cost` is n x n, row-major; +inf marks a forbidden pair, any finite value
-// (negative too) is allowed. On success fills rowToCol and returns true;
-// returns false when no perfect matching avoids the forbidden pairs.
-bool minCostAssignment(int n, const std::vector<double> &cost, std::vector<int> &rowToCol);
+// Rows go to distinct columns (at least as many columns as rows) at the least
+// total cost, by shortest augmenting paths with row and column potentials
+// (the Hungarian method). +inf marks a forbidden cell; any finite value,
+// negative too, is allowed. The potentials stay dual feasible throughout
+// (every reduced cost cell - rowPotential - columnPotential >= 0, every
+// column potential <= 0), so dual() is a lower bound on every assignment
+// at any moment, and a caller may start from potentials of its own (kept
+// from a similar matrix) as long as they are dual feasible.
+class Assignment {
+ public:
+  // rows x cols cells, all forbidden; potentials 0; no row assigned.
+  void reset(int rows, int cols);
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  double *row(int r) { return cells_.data() + static_cast<std::size_t>(r) * cols_; }
+  const double *row(int r) const { return cells_.data() + static_cast<std::size_t>(r) * cols_; }
+  double cell(int r, int c) const { return row(r)[c]; }
 
-// The same for n rows and m >= n columns (cost is n x m): every row gets a
-// distinct column.
+  double rowPotential(int r) const { return rowPotential_[r + 1]; }
+  double columnPotential(int c) const { return columnPotential_[c + 1]; }
+  void setRowPotential(int r, double u) { rowPotential_[r + 1] = u; }
+  void setColumnPotential(int c, double v) { columnPotential_[c + 1] = v; }
+  // Reduced cost of a cell under the current potentials.
+  double reduced(int r, int c) const { return cell(r, c) - rowPotential(r) - columnPotential(c); }
+
+  // The column row r holds, or -1; the row column c holds, or -1.
+  int columnOf(int r) const { return rowColumn_[r]; }
+  int holderOf(int c) const { return columnHolder_[c + 1] - 1; }
+  // Gives free row r the free column c (whose reduced cost must be 0).
+  void assign(int r, int c);
+
+  // Assigns free row r along a shortest augmenting path; false when it
+  // reaches no column at finite cost.
+  bool augment(int r);
+  // Augments every free row; false when one cannot be assigned.
+  bool solve();
+  // The dual objective: a lower bound on every assignment.
+  double dual() const;
+
+ private:
+  int rows_ = 0, cols_ = 0;
+  std::vector<double> cells_;
+  // 1-based; column 0 is where each augmenting path starts.
+  std::vector<double> rowPotential_, columnPotential_, minReduced_;
+  std::vector<int> columnHolder_, via_, rowColumn_;
+  std::vector<char> visited_;
+};
+
+// The assignment of an n x m matrix (row-major, m >= n) from scratch: fills
+// rowToCol and returns true, or false when no assignment avoids the
+// forbidden cells.
 bool minCostAssignment(int n, int m, const std::vector<double> &cost, std::vector<int> &rowToCol);
+// The same for a square n x n matrix.
+bool minCostAssignment(int n, const std::vector<double> &cost, std::vector<int> &rowToCol);
 
 }  // namespace kestrel

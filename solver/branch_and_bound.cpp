@@ -4,14 +4,34 @@
 #include <cmath>
 #include <set>
 
+#include "search_threads.h"
+
 namespace kestrel {
 namespace {
 
 constexpr double kInf = HUGE_VAL;
-// Searches below widening limits before the unlimited one (see searchInBands).
-constexpr int kBands = 16;
 // How many matchings a search remembers for the incumbents of later runs.
 constexpr std::size_t kEarlierKept = 256;
+
+// Restart budgets follow the sequence 1 1 2 1 1 2 4 1 1 2 1 1 2 4 8 ...
+// (the dive takes the first term, restart k the next): many short runs,
+// now and then a long one, and the budget of some round eventually exceeds
+// any search. A run that ends before its budget was complete.
+std::uint64_t restartSequence(std::uint64_t k) {
+  for (;;) {
+    std::uint64_t half = 1;  // the smallest power of two with 2 * half - 1 >= k
+    while (2 * half - 1 < k) half *= 2;
+    if (k == 2 * half - 1) return half;
+    k -= half - 1;
+  }
+}
+
+// Search nodes per unit of that sequence: a few hundred, and room for a
+// dive through every pattern node several times over.
+std::uint64_t restartUnit(const SearchParams &params, int patternNodes) {
+  if (params.restartUnit != 0) return params.restartUnit;
+  return std::max<std::uint64_t>(200, 4 * (static_cast<std::uint64_t>(patternNodes) + 1));
+}
 
 }  // namespace
 
@@ -23,7 +43,8 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
       marks_(problem.n2),
       bounds_(problem, state_, marks_),
       ordering_(problem, state_, bounds_, marks_),
-      exact_(problem) {
+      exact_(problem),
+      nogoods_(problem.n2) {
   const int n1 = problem.n1;
   frontier_.first.assign(n1, 0);
   frontier_.last.assign(n1, 0);
@@ -41,21 +62,22 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
 
 BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int wanted, int mostKept,
                                             const Start &start) {
-  const Kept *floor = start.floor;
   searchNodes_ = 0;
   kept_.clear();
   bounded_ = false;
   // What is left costs at least the floor: nothing within the cap.
-  if (floor && params_.costCap && exact_.compareWith(floor->matching, *params_.costCap) > 0) return Outcome::None;
-  floorSum_ = std::max(start.floorSum, floor ? floor->upper : -kInf);
+  if (start.floor && params_.costCap && exact_.compareWith(start.floor->matching, *params_.costCap) > 0)
+    return Outcome::None;
+  floorSum_ = std::max(start.floorSum, start.floor ? start.floor->upper : -kInf);
   runLimit_ = std::min(capLimit_, start.below);
   wanted_ = std::max(1, wanted);
-  mostKept_ = static_cast<std::size_t>(std::max(wanted_, mostKept));
+  keep_ = std::max(wanted_, mostKept);
   cuts_ = &cuts;
   solutionIndex_ = index;
   bandLimit_ = kInf;
   incumbentLimit_ = limit_ = runLimit_;
   stopped_ = false;
+  lastCompletion_.clear();
   bounds_.startRound(cuts);
   if (start.carried) {
     kept_ = *start.carried;  // in order already
@@ -67,16 +89,26 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int wan
   }
   seedFromEarlierRuns();
   lastProgress_ = Clock::now();
+  budgetSpent_ = false;
   if (expired()) return kept_.empty() ? Outcome::TimedOutEmpty : Outcome::Feasible;
   // A first dive gives an incumbent; the full search then starts with a
   // finite bound, which also guides the choice of the first node.
   // (Not needed when an earlier run left one.)
   diving_ = true;
   diveFound_ = false;
-  if (kept_.empty()) descend(0);
+  if (kept_.empty()) {
+    budgetEnd_ = restartUnit(params_, problem_.n1);
+    descend(0);
+    budgetEnd_ = 0;
+    abandoned_ = false;
+  }
   diving_ = false;
   diveFound_ = false;
+  if (!stopped_ && kept_.empty() && !searchWithRestarts()) return Outcome::None;
+  nodesBeforeFullSearch_ = searchNodes_;
   if (!stopped_) searchInBands();
+  nodesBeforeFullSearch_ = 0;
+  if (budgetSpent_) return Outcome::Unfinished;
   if (stopped_) return kept_.empty() ? Outcome::TimedOutEmpty : Outcome::Feasible;
   return kept_.empty() ? Outcome::None : Outcome::Optimal;
 }
@@ -86,27 +118,70 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int wan
 // only for matchings below root bound + step / 2, then + 3 steps / 2, ...:
 // each such search prunes hard, and the first band that holds a matching
 // ends with that band's optimum, which is the overall optimum.
-void BranchAndBound::searchInBands() {
+double BranchAndBound::bandLimit(int band) {
   const double root = std::max(bounds_.rootBound(), floorSum_);
   const double step = bounds_.creationStep();
-  if (step > 0 && std::isfinite(root)) {
+  if (!(step > 0) || !std::isfinite(root) || band >= kBands) return std::nan("");
+  // Room for m = 0, 1, 2, 3, 6, 12, ... steps, plus half a step: the
+  // bound charges a forced edge deletion half at each end, so a lone half
+  // step beyond m steps already leaves the band.
+  const double m = band < 4 ? band : 3 * std::ldexp(1.0, band - 3);
+  return root + step * (m + 0.5);
+}
+
+void BranchAndBound::searchInBands() {
+  if (!std::isnan(bandLimit(0))) {
     for (int band = 0; band < kBands && !stopped_; ++band) {
-      // Room for m = 0, 1, 2, 3, 6, 12, ... steps, plus half a step: the
-      // bound charges a forced edge deletion half at each end, so a lone
-      // half step beyond m steps already leaves the band.
-      const double m = band < 4 ? band : 3 * std::ldexp(1.0, band - 3);
-      const double bandLimit = root + step * (m + 0.5);
+      const double bandLimit = this->bandLimit(band);
       if (!(bandLimit < incumbentLimit_)) break;
       bandLimit_ = limit_ = bandLimit;
       descend(0);
       bandLimit_ = kInf;
       limit_ = incumbentLimit_;
       // Everything left out costs at least the band's limit.
-      if (bounded_ && kept_.back().upper < bandLimit) return;
+      if (full() && kept_.back().upper < bandLimit) return;
     }
     if (stopped_) return;
   }
   descend(0);
+}
+
+// Where the dive found nothing, finding any matching is the hard part, and a
+// depth-first search that went wrong near the top may spend ages below. So
+// search again and again, each time with another order of ties and a budget
+// of search nodes from restartSequence, remembering what each run showed to
+// lead nowhere, until a run finds a matching or ends within its budget;
+// such a run was complete. False when it found none: no matching lies below
+// the limit. The node budget for going over to threads does not count here:
+// the restarts run on this thread alone, so their answer does not depend on
+// the threads.
+bool BranchAndBound::searchWithRestarts() {
+  recording_ = true;
+  const std::uint64_t threadBudget = nodeBudget_;
+  nodeBudget_ = UINT64_MAX;
+  bool found = true;
+  for (int round = 1;; ++round) {
+    ordering_.setShuffle(static_cast<std::uint64_t>(round));
+    ordering_.setDeferHanging(round % 2 == 0);
+    budgetEnd_ = searchNodes_ + restartUnit(params_, problem_.n1) * restartSequence(static_cast<std::uint64_t>(round) + 1);
+    abandoned_ = false;
+    descend(0);
+    const bool complete = !abandoned_;
+    budgetEnd_ = 0;
+    abandoned_ = false;
+    if (stopped_ || !kept_.empty()) break;
+    if (complete) {
+      found = false;
+      break;
+    }
+  }
+  ordering_.setShuffle(0);
+  ordering_.setDeferHanging(true);
+  recording_ = false;
+  decisions_.clear();
+  nogoods_.clear();
+  nodeBudget_ = threadBudget;
+  return found;
 }
 
 bool BranchAndBound::expired() const { return params_.deadline && Clock::now() >= *params_.deadline; }
@@ -114,6 +189,7 @@ bool BranchAndBound::expired() const { return params_.deadline && Clock::now() >
 void BranchAndBound::tick() {
   Clock::time_point now = Clock::now();
   if (params_.deadline && now >= *params_.deadline) stopped_ = true;
+  if (onTick_ && onTick_(searchNodes_)) stopped_ = true;
   if (params_.onProgress && now - lastProgress_ >= params_.progressInterval) {
     lastProgress_ = now;
     Progress progress;
@@ -137,16 +213,6 @@ void BranchAndBound::seedFromEarlierRuns() {
   }
 }
 
-void BranchAndBound::remember(const std::vector<Kept> &matchings) {
-  earlierKept_.insert(earlierKept_.end(), matchings.begin(), matchings.end());
-}
-
-const std::vector<BranchAndBound::Kept> &BranchAndBound::earlierAllowed(const Cuts &cuts) {
-  cuts_ = &cuts;
-  tidyEarlierKept();
-  return earlierKept_;
-}
-
 // Keeps the cheapest kEarlierKept matchings that the cuts allow, each node
 // map once, cheapest first (the cuts only grow: what they forbid now stays
 // forbidden).
@@ -159,46 +225,14 @@ void BranchAndBound::tidyEarlierKept() {
   if (earlierKept_.size() > kEarlierKept) earlierKept_.resize(kEarlierKept);
 }
 
-void BranchAndBound::reachLeaf() {
-  if (!state_.coversEverythingRequired()) return;
-  if (cuts_->repeats(state_.image)) return;
-  const double error = bounds_.sumError(state_.costMagnitude);
-  if (!(state_.cost - error < limit_)) return;
-  // Near the incumbent the sums cannot tell; the model's figures can.
-  candidate_.nodes = state_.image;
-  candidate_.edges = state_.edgeImage;
-  if (whole_) {
-    // The whole problem may delete edges that this one must map.
-    for (const PatternGroup &g : whole_->groups) {
-      int x = state_.image[g.u], y = state_.image[g.v];
-      if (x < 0 || y < 0) continue;
-      groupChoice_.resize(g.edges.size());
-      groupCost(*whole_, g, x, y, &groupChoice_);
-      chooseGroupEdgesExactly(*whole_, g, x, y, groupChoice_);
-      for (std::size_t r = 0; r < g.edges.size(); ++r) candidate_.edges[g.edges[r]] = groupChoice_[r];
-    }
-  } else {
-    for (int gi : assignedGroups_) {
-      const PatternGroup &g = problem_.groups[gi];
-      int x = state_.image[g.u], y = state_.image[g.v];
-      if (x < 0 || y < 0) continue;
-      groupChoice_.resize(g.edges.size());
-      for (std::size_t r = 0; r < g.edges.size(); ++r) groupChoice_[r] = candidate_.edges[g.edges[r]];
-      chooseGroupEdgesExactly(problem_, g, x, y, groupChoice_);
-      for (std::size_t r = 0; r < g.edges.size(); ++r) candidate_.edges[g.edges[r]] = groupChoice_[r];
-    }
-  }
-  if (bounded_ && exact_.compare(candidate_, kept_.back().matching) >= 0) return;
-  if (!bounded_ && params_.costCap && exact_.compareWith(candidate_, *params_.costCap) > 0) return;
-  // The dive and the bands may come back to a node map already kept.
-  for (const Kept &k : kept_)
-    if (k.matching.nodes == candidate_.nodes) return;
-  const double cost = exact_.cost(candidate_);
-  if (!std::isfinite(cost)) return;  // beyond the range of costs that can be reported
-  keepCandidate(cost, state_.cost + error);
-  earlierKept_.push_back(Kept{candidate_, cost, state_.cost + error});
-  if (earlierKept_.size() >= 2 * kEarlierKept) tidyEarlierKept();
-  if (diving_) diveFound_ = true;
+void BranchAndBound::remember(const std::vector<Kept> &matchings) {
+  earlierKept_.insert(earlierKept_.end(), matchings.begin(), matchings.end());
+}
+
+const std::vector<BranchAndBound::Kept> &BranchAndBound::earlierAllowed(const Cuts &cuts) {
+  cuts_ = &cuts;
+  tidyEarlierKept();
+  return earlierKept_;
 }
 
 // Keeps candidate_ (cheaper than the last kept if bounded, and new), whose
@@ -212,13 +246,11 @@ void BranchAndBound::keepCandidate(double cost, double upper) {
 
 // Once the kept matchings make the solutions wanted (or are as many as may
 // be kept), only something cheaper than the last of those can change them:
-// everything dearer is let go, and the search looks below it.
+// the rest is let go, and the search looks below it.
 void BranchAndBound::tighten() {
   std::size_t end = solutionsEnd();
-  if (end == 0 && kept_.size() >= mostKept_) end = mostKept_;
+  if (end == 0 && kept_.size() >= static_cast<std::size_t>(keep_)) end = keep_;
   if (end == 0 || (bounded_ && end == kept_.size())) return;
-  // Ties with the last one needed stay: they cost no more.
-  while (end < kept_.size() && exact_.compare(kept_[end].matching, kept_[end - 1].matching) <= 0) ++end;
   kept_.resize(end);
   bounded_ = true;
   incumbentLimit_ = std::min(runLimit_, kept_.back().upper);
@@ -250,13 +282,98 @@ std::size_t BranchAndBound::solutionsEnd() {
   return 0;
 }
 
+void BranchAndBound::reachLeaf() {
+  if (splitOut_) return;  // a split only lists subtrees
+  if (!state_.coversEverythingRequired()) return;
+  if (cuts_->repeats(state_.image)) return;
+  const double error = bounds_.sumError(state_.costMagnitude);
+  if (!(state_.cost - error < limit_)) return;
+  // Near the incumbent the sums cannot tell; the model's figures can.
+  candidate_.nodes = state_.image;
+  candidate_.edges = state_.edgeImage;
+  if (whole_) {
+    // The whole problem may delete edges that this one must map.
+    for (const PatternGroup &g : whole_->groups) {
+      int x = state_.image[g.u], y = state_.image[g.v];
+      if (x < 0 || y < 0) continue;
+      groupChoice_.resize(g.edges.size());
+      groupCost(*whole_, g, x, y, &groupChoice_);
+      chooseGroupEdgesExactly(*whole_, g, x, y, groupChoice_);
+      for (std::size_t r = 0; r < g.edges.size(); ++r) candidate_.edges[g.edges[r]] = groupChoice_[r];
+    }
+  } else {
+    for (int gi : assignedGroups_) {
+      const PatternGroup &g = problem_.groups[gi];
+      int x = state_.image[g.u], y = state_.image[g.v];
+      if (x < 0 || y < 0) continue;
+      groupChoice_.resize(g.edges.size());
+      for (std::size_t r = 0; r < g.edges.size(); ++r) groupChoice_[r] = candidate_.edges[g.edges[r]];
+      chooseGroupEdgesExactly(problem_, g, x, y, groupChoice_);
+      for (std::size_t r = 0; r < g.edges.size(); ++r) candidate_.edges[g.edges[r]] = groupChoice_[r];
+    }
+  }
+  if (tieReference_) {
+    if (exact_.compare(candidate_, *tieReference_) != 0 || !std::isfinite(exact_.cost(candidate_))) return;
+    for (const Kept &k : kept_)
+      if (k.matching.nodes == candidate_.nodes) return;  // offered early, then reached
+    kept_.push_back(Kept{candidate_, exact_.cost(candidate_), state_.cost + error});
+    if (kept_.size() == tiesWanted_) stopped_ = true;
+    return;
+  }
+  if (full() && exact_.compare(candidate_, kept_.back().matching) >= 0) return;
+  if (!full() && params_.costCap && exact_.compareWith(candidate_, *params_.costCap) > 0) return;
+  // The dive and the bands may come back to a node map already kept.
+  for (const Kept &k : kept_)
+    if (k.matching.nodes == candidate_.nodes) return;
+  const double cost = exact_.cost(candidate_);
+  if (!std::isfinite(cost)) return;  // beyond the range of costs that can be reported
+  if (shared_) shared_->offer(Kept{candidate_, cost, state_.cost + error}, exact_);
+  keepCandidate(cost, state_.cost + error);
+  earlierKept_.push_back(Kept{candidate_, cost, state_.cost + error});
+  if (earlierKept_.size() >= 2 * kEarlierKept) tidyEarlierKept();
+  if (diving_) diveFound_ = true;
+}
+
+// Places every unplaced node as completion_ says and offers the matching.
+void BranchAndBound::tryCompletion() {
+  const int n1 = problem_.n1;
+  undo_.clear();
+  for (int i = 0; i < n1; ++i) {
+    if (state_.isPlaced(i)) continue;
+    const int j = completion_[i];
+    double added, key;
+    if (j >= 0)
+      bounds_.evaluatePlacement(i, j, added, key);
+    else
+      bounds_.evaluateDeletion(i, added, key);
+    if (added == kInf) break;
+    undo_.push_back({i, state_.cost, state_.costMagnitude});
+    state_.place(i, j, added);
+  }
+  if (state_.placedCount == n1) reachLeaf();
+  for (auto u = undo_.rbegin(); u != undo_.rend(); ++u) state_.unplace(u->node, u->cost, u->magnitude);
+}
+
 void BranchAndBound::descend(int depth) {
   if (stopped_) return;
+  if (budgetEnd_ != 0 && searchNodes_ >= budgetEnd_) {
+    abandoned_ = true;
+    return;
+  }
   if ((++searchNodes_ & 1023) == 0) {
     tick();
     if (stopped_) return;
   }
+  if (searchNodes_ - nodesBeforeFullSearch_ >= nodeBudget_) {
+    budgetSpent_ = stopped_ = true;
+    return;
+  }
+  if (shared_) followSharedLimit();
   const int n1 = problem_.n1;
+  if (splitOut_ && (depth == splitDepth_ || state_.placedCount == n1)) {
+    splitOut_->push_back(path_);
+    return;
+  }
   if (state_.placedCount == n1) {
     reachLeaf();
     return;
@@ -273,21 +390,153 @@ void BranchAndBound::descend(int depth) {
   if (!(base < limit_ + error)) return;
   if (!bounds_.placementsFit(frontier_, limit_ + error)) return;
 
+  // The assignment's complete matching, where it gives one: a matching to
+  // keep if cheaper, and the value to try first.
+  const bool completed = bounds_.completion(completion_);
+  if (completed && completion_ != lastCompletion_) {
+    lastCompletion_ = completion_;
+    tryCompletion();
+    if (stopped_ || diveFound_) return;
+    if (!(base < limit_ + error)) return;
+  }
+
   const int i = ordering_.pick(frontier_, base, limit_ + error);
   if (i < 0) return;
   const double rest = base - frontier_.cheapest[i];
   std::vector<Option> &options = branches_[depth];
   ordering_.branches(i, frontier_, limit_ + error - rest, diving_, options);
+  bool preferredFirst = false;
+  if (completed) {
+    const int want = lastCompletion_[i];
+    for (std::size_t q = 0; q < options.size(); ++q)
+      if (options[q].target == want) {
+        std::rotate(options.begin(), options.begin() + static_cast<std::ptrdiff_t>(q),
+                    options.begin() + static_cast<std::ptrdiff_t>(q) + 1);
+        preferredFirst = q > 0;
+        break;
+      }
+  }
 
   const double costBefore = state_.cost, magnitudeBefore = state_.costMagnitude;
   for (std::size_t q = 0; q < options.size(); ++q) {
     const Option o = options[q];
-    if (!bounds_.mayBeBelow(o.key, limit_ + error - rest)) break;
+    if (!bounds_.mayBeBelow(o.key, limit_ + error - rest)) {
+      // The rest are in key order, but for the first when moved ahead.
+      if (q == 0 && preferredFirst) continue;
+      break;
+    }
+    if (recording_ && nogoods_.forbids(i, o.target)) continue;
     state_.place(i, o.target, o.added);
+    if (splitOut_) path_.push_back({i, o.target, o.added});
+    if (recording_) {
+      nogoods_.decide(i, o.target);
+      decisions_.push_back({i, o.target});
+    }
     descend(depth + 1);
+    if (recording_) {
+      decisions_.pop_back();
+      nogoods_.undo(i, o.target);
+    }
+    if (splitOut_) path_.pop_back();
     state_.unplace(i, costBefore, magnitudeBefore);
-    if (stopped_ || diveFound_) return;
+    if (abandoned_ && recording_) {
+      // The options tried before this one were searched to the end.
+      for (std::size_t r = 0; r < q; ++r)
+        if (!nogoods_.forbids(i, options[r].target)) nogoods_.add(decisions_, i, options[r].target);
+    }
+    if (stopped_ || diveFound_ || abandoned_) return;
   }
+}
+
+// Parts of one search on several threads. A subtree is searched from the
+// state its placements lead to, with nothing carried over from earlier
+// searches of this object, so that the same subtree under the same fixed
+// limit is always searched the same way.
+
+void BranchAndBound::split(double limit, int depth, std::vector<Subtree> &out) {
+  out.clear();
+  bounds_.forgetWarmStarts();
+  lastCompletion_.clear();
+  splitDepth_ = depth;
+  splitOut_ = &out;
+  path_.clear();
+  bandLimit_ = kInf;
+  incumbentLimit_ = limit_ = limit;
+  stopped_ = budgetSpent_ = false;
+  const std::uint64_t budget = nodeBudget_;
+  nodeBudget_ = UINT64_MAX;
+  lastProgress_ = Clock::now();  // the threads show progress meanwhile
+  descend(0);
+  nodeBudget_ = budget;
+  splitOut_ = nullptr;
+  splitDepth_ = -1;
+  bounds_.forgetWarmStarts();  // made under limits that may depend on timing
+}
+
+void BranchAndBound::startSubtrees(const Cuts &cuts, int index, int keep, SharedIncumbents *shared) {
+  keep_ = wanted_ = keep;
+  kept_.clear();
+  bounded_ = false;
+  runLimit_ = capLimit_;
+  cuts_ = &cuts;
+  solutionIndex_ = index;
+  searchNodes_ = 0;
+  shared_ = shared;
+  bandLimit_ = kInf;
+  incumbentLimit_ = limit_ = capLimit_;
+  stopped_ = budgetSpent_ = false;
+  nodeBudget_ = UINT64_MAX;
+  bounds_.startRound(cuts);
+  lastProgress_ = Clock::now();
+}
+
+void BranchAndBound::enterSubtree(const Subtree &subtree) {
+  bounds_.forgetWarmStarts();
+  lastCompletion_.clear();
+  entered_.clear();
+  for (const Placement &p : subtree) {
+    entered_.push_back({state_.cost, state_.costMagnitude});
+    state_.place(p.node, p.target, p.added);
+  }
+}
+
+void BranchAndBound::leaveSubtree(const Subtree &subtree) {
+  for (std::size_t q = subtree.size(); q-- > 0;)
+    state_.unplace(subtree[q].node, entered_[q].first, entered_[q].second);
+}
+
+void BranchAndBound::followSharedLimit() {
+  const double shared = shared_->limit();
+  if (shared < incumbentLimit_) {
+    incumbentLimit_ = shared;
+    limit_ = std::min(bandLimit_, incumbentLimit_);
+  }
+}
+
+void BranchAndBound::searchSubtree(const Subtree &subtree, double bandLimit) {
+  bandLimit_ = bandLimit;
+  limit_ = std::min(bandLimit_, incumbentLimit_);
+  enterSubtree(subtree);
+  descend(static_cast<int>(subtree.size()));
+  leaveSubtree(subtree);
+  bandLimit_ = kInf;
+  limit_ = incumbentLimit_;
+}
+
+void BranchAndBound::collectTies(const Subtree &subtree, double limit, const Matching &reference, std::size_t wanted) {
+  kept_.clear();
+  shared_ = nullptr;
+  tieReference_ = &reference;
+  tiesWanted_ = wanted;
+  bandLimit_ = kInf;
+  incumbentLimit_ = limit_ = limit;
+  stopped_ = false;
+  enterSubtree(subtree);
+  descend(static_cast<int>(subtree.size()));
+  leaveSubtree(subtree);
+  tieReference_ = nullptr;
+  // Having all the ties wanted is no interruption.
+  if (kept_.size() == wanted && !expired()) stopped_ = false;
 }
 
 }  // namespace kestrel

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "bounds.h"
@@ -13,13 +14,17 @@
 #include "ordering.h"
 #include "partial_matching.h"
 #include "problem.h"
+#include "restart_nogoods.h"
 #include "search.h"
 
 namespace kestrel {
 
+class SharedIncumbents;
+
 class BranchAndBound {
  public:
-  enum class Outcome { Optimal, Feasible, TimedOutEmpty, None };
+  // Unfinished: the search-node budget ran out (see setNodeBudget).
+  enum class Outcome { Optimal, Feasible, TimedOutEmpty, None, Unfinished };
 
   // `whole`, when given, is the problem that `problem` restricts (fewer
   // deletions allowed): each node map found is then kept with the edges
@@ -35,10 +40,10 @@ class BranchAndBound {
 
   // Looks for the next `wanted` solutions under `cuts`: keeps the cheapest
   // matchings (distinct node maps) that `cuts` allow, until the solutions
-  // they make, each the cheapest kept one that the cuts of the ones before
-  // it allow, are `wanted` or `mostKept` matchings are kept; then only what
-  // is cheaper than the last of those is looked for. `index` numbers the
-  // solution for the progress lines.
+  // they make (each the cheapest kept one that the cuts of the ones before
+  // it allow; under cut 1 simply the first `wanted`) are complete, or
+  // `mostKept` are kept; then only what is cheaper than the last of those
+  // is looked for. `index` numbers the solution for the progress lines.
   struct Start {
     // A matching that no matching the cuts allow is cheaper than (an earlier
     // run proved it under fewer cuts): the widening limits start there, and
@@ -55,7 +60,7 @@ class BranchAndBound {
     double below = HUGE_VAL;
   };
   Outcome run(const Cuts &cuts, int index, int wanted, int mostKept, const Start &start);
-  Outcome run(const Cuts &cuts, int index, int wanted = 1) { return run(cuts, index, wanted, wanted, Start{}); }
+  Outcome run(const Cuts &cuts, int index, int keep = 1) { return run(cuts, index, keep, keep, Start{}); }
 
   // Matchings to start later runs from, where their cuts allow.
   void remember(const std::vector<Kept> &matchings);
@@ -71,10 +76,57 @@ class BranchAndBound {
   bool bounded() const { return bounded_; }
   std::uint64_t searchNodes() const { return searchNodes_; }
 
+  // --- Parts of one search run on several threads (search_threads.cpp) ---
+
+  // run() gives up after this many search nodes and returns Unfinished.
+  void setNodeBudget(std::uint64_t nodes) { nodeBudget_ = nodes; }
+  // The limit of the widening band `band` (see searchInBands); NaN when
+  // there is no such band.
+  double bandLimit(int band);
+  static constexpr int kBands = 16;
+  // A limit below which every matching costing at most `cost` (a cost
+  // as reported) lies, in the search's sums.
+  double limitAtOrAbove(double cost) const { return bounds_.limitAbove(exact_.searchScaleAbove(cost)); }
+
+  // One step on the way down from the root.
+  struct Placement {
+    int node;
+    int target;    // or -1: deleted
+    double added;  // what it adds to the cost
+  };
+  // A subtree of the search: the placements that lead to its root.
+  using Subtree = std::vector<Placement>;
+  // The subtrees `depth` levels below the root (or leaves above) that a
+  // search below `limit` visits, in the order it visits them. Call after
+  // run(), which prepares the round.
+  void split(double limit, int depth, std::vector<Subtree> &out);
+
+  // Prepares searches of subtrees for one solution: `shared` (optional)
+  // holds the matchings kept by every thread, and its limit prunes here.
+  void startSubtrees(const Cuts &cuts, int index, int keep, SharedIncumbents *shared);
+  // Searches one subtree below min(bandLimit, the incumbents' limit),
+  // keeping the cheapest matchings (kept() accumulates over subtrees).
+  void searchSubtree(const Subtree &subtree, double bandLimit);
+  // Searches one subtree below the fixed `limit` for matchings that cost
+  // exactly what `reference` costs, in the search's order, up to `wanted`:
+  // kept() then holds them. The limit never moves, so the order is a
+  // function of the input alone.
+  void collectTies(const Subtree &subtree, double limit, const Matching &reference, std::size_t wanted);
+  // Called every 1024 search nodes with the nodes spent so far; returning
+  // true stops the search (as the deadline does).
+  void setTick(std::function<bool(std::uint64_t)> onTick) { onTick_ = std::move(onTick); }
+  bool stopped() const { return stopped_; }
+
  private:
   void searchInBands();
+  bool searchWithRestarts();
+  void enterSubtree(const Subtree &subtree);
+  void leaveSubtree(const Subtree &subtree);
+  void followSharedLimit();
   void descend(int depth);
   void reachLeaf();
+  void tryCompletion();
+  bool full() const { return bounded_; }
   void keepCandidate(double cost, double upper);
   void tighten();
   // Index past the `wanted_`-th solution the kept matchings make, or 0.
@@ -95,10 +147,10 @@ class BranchAndBound {
   int solutionIndex_ = 0;
 
   // Incumbent and control. Limits are on costs as the search sums them.
+  int keep_ = 1;  // kept at most
   int wanted_ = 1;
-  std::size_t mostKept_ = 1;
   std::vector<Kept> kept_;  // cheapest first
-  // Something cheaper than the last kept matching is all that is looked for.
+  // Only something cheaper than the last kept matching is looked for.
   bool bounded_ = false;
   std::vector<char> solutionMark_;  // scratch of solutionsEnd: what each solution forbids
   std::vector<std::size_t> solutionMarked_;
@@ -110,6 +162,14 @@ class BranchAndBound {
   void tidyEarlierKept();
   double floorSum_ = -HUGE_VAL;  // no allowed matching's sum lies much below
   Matching candidate_;
+  // The complete matching of the latest assignment, and the last one
+  // offered as a solution (children often repeat their parent's).
+  std::vector<int> completion_, lastCompletion_;
+  struct Undo {
+    int node;
+    double cost, magnitude;
+  };
+  std::vector<Undo> undo_;
   double capLimit_ = HUGE_VAL;        // a matching within the cost cap sums to less
   double runLimit_ = HUGE_VAL;        // the lower of that and what the run looks below
   double incumbentLimit_ = HUGE_VAL;  // below which a matching may be kept (within the cap)
@@ -121,8 +181,32 @@ class BranchAndBound {
   bool diving_ = false;     // the first dive, which only wants an incumbent
   bool diveFound_ = false;  // and has one
   bool stopped_ = false;    // the deadline struck
+  // A search with a budget (a restart, or the dive) gives up once
+  // searchNodes_ reaches budgetEnd_ (0: no budget), and says so here.
+  std::uint64_t budgetEnd_ = 0;
+  bool abandoned_ = false;
+  // While restarts run: the decisions of the current path, and what earlier
+  // rounds found to lead nowhere.
+  bool recording_ = false;
+  std::vector<std::pair<int, int>> decisions_;
+  RestartNogoods nogoods_;
+  // Search nodes spent before the full search (the dive and any restarts),
+  // which the node budget for going over to threads does not count.
+  std::uint64_t nodesBeforeFullSearch_ = 0;
   std::uint64_t searchNodes_ = 0;
   Clock::time_point lastProgress_;
+
+  // Runs over several threads.
+  std::uint64_t nodeBudget_ = UINT64_MAX;
+  bool budgetSpent_ = false;
+  SharedIncumbents *shared_ = nullptr;
+  std::function<bool(std::uint64_t)> onTick_;
+  int splitDepth_ = -1;  // while splitting: where subtrees are cut off
+  std::vector<Subtree> *splitOut_ = nullptr;
+  Subtree path_;                      // placements from the root, while splitting
+  const Matching *tieReference_ = nullptr;  // while collecting ties
+  std::size_t tiesWanted_ = 0;
+  std::vector<std::pair<double, double>> entered_;  // cost and magnitude before each placement of a subtree
 };
 
 }  // namespace kestrel

@@ -59,6 +59,7 @@ int run(int argc, char **argv) {
   params.count = opt.count;
   params.cut = opt.cut;
   params.costCap = opt.costCap;
+  params.threads = opt.threads;
   if (opt.seconds) {
     // Limits beyond a year are as good as none, and would overflow the clock.
     double s = std::min(*opt.seconds, 3.2e7);
@@ -98,31 +99,29 @@ int run(int argc, char **argv) {
   });
 
   if (status != 0) return status;
-  // With summaries, the effort of the search that ended the run.
-  char effort[80] = "";
-  if (opt.verbosity >= 1)
-    std::snprintf(effort, sizeof effort, " (%.3f s, %llu search nodes)", secondsSince(start),
-                  static_cast<unsigned long long>(result.unreportedNodes));
+  if (opt.verbosity >= 1 && result.fruitlessNodes > 0)
+    std::fprintf(stderr, "kestrel: solution %d: none found, %.3f s, %llu search nodes\n", result.found + 1,
+                 secondsSince(start), static_cast<unsigned long long>(result.fruitlessNodes));
   switch (result.reason) {
     case StopReason::Exhausted:
       if (opt.costCap && result.found == 0)
-        std::fprintf(stderr, "kestrel: no matching costs at most %f%s\n", *opt.costCap, effort);
+        std::fprintf(stderr, "kestrel: no matching costs at most %f\n", *opt.costCap);
       else if (opt.costCap)
-        std::fprintf(stderr, "kestrel: no further matching costs at most %f after %d solution%s%s\n", *opt.costCap,
-                     result.found, result.found == 1 ? "" : "s", effort);
+        std::fprintf(stderr, "kestrel: no further matching costs at most %f after %d solution%s\n", *opt.costCap,
+                     result.found, result.found == 1 ? "" : "s");
       else if (result.found == 0)
-        std::fprintf(stderr, "kestrel: no matching exists%s\n", effort);
+        std::fprintf(stderr, "kestrel: no matching exists\n");
       else
-        std::fprintf(stderr, "kestrel: no further matching exists after %d solution%s%s\n", result.found,
-                     result.found == 1 ? "" : "s", effort);
+        std::fprintf(stderr, "kestrel: no further matching exists after %d solution%s\n", result.found,
+                     result.found == 1 ? "" : "s");
       break;
     case StopReason::TimeLimit:
       if (lastFeasible)
         std::fprintf(stderr, "kestrel: time limit reached; solution %d is the best found, not proven optimal\n",
                      result.found);
       else
-        std::fprintf(stderr, "kestrel: time limit reached before any matching was found for solution %d%s\n",
-                     result.found + 1, effort);
+        std::fprintf(stderr, "kestrel: time limit reached before any matching was found for solution %d\n",
+                     result.found + 1);
       break;
     case StopReason::CountReached:
     case StopReason::Declined:

@@ -7,6 +7,7 @@
 #include "branch_and_bound.h"
 #include "cuts.h"
 #include "deletion_split.h"
+#include "search_threads.h"
 
 namespace kestrel {
 namespace {
@@ -33,7 +34,7 @@ struct Round {
 
 // Runs the parts of a split (see deletion_split.h) one after another, each
 // starting from what the ones before kept, each looking below `below`.
-Round searchParts(const Problem &problem, const SearchParams &params, BranchAndBound &search, const Cuts &cuts,
+Round searchParts(const Problem &problem, const SearchParams &params, ThreadedSearch &search, const Cuts &cuts,
                   int k, int wanted, const std::vector<DeletableSet> &parts, BranchAndBound::Start start,
                   std::vector<Kept> kept) {
   Round round{BranchAndBound::Outcome::Optimal, std::move(kept), false, 0};
@@ -67,7 +68,7 @@ Round searchParts(const Problem &problem, const SearchParams &params, BranchAndB
 // runs that the cuts allow where that is lower. None when the split needs
 // too many parts: `start.floorSum` then says what the parts ruled out, and
 // `spent` the search nodes they took.
-std::optional<Round> searchByParts(const Problem &problem, const SearchParams &params, BranchAndBound &search,
+std::optional<Round> searchByParts(const Problem &problem, const SearchParams &params, ThreadedSearch &search,
                                    const DeletionSplit &split, const Cuts &cuts, int k, int wanted,
                                    BranchAndBound::Start &start, std::uint64_t &spent) {
   const double step = split.step();
@@ -123,7 +124,7 @@ std::optional<Round> searchByParts(const Problem &problem, const SearchParams &p
 // floor.
 SolveResult solveInSequence(const Problem &problem, const SearchParams &params,
                             const std::function<bool(const Solution &)> &onSolution) {
-  BranchAndBound search(problem, params);
+  ThreadedSearch search(problem, params);
   Cuts cuts(problem.n1, problem.n2, params.cut);
   SolveResult result;
   std::optional<Kept> floor;
@@ -140,13 +141,16 @@ SolveResult solveInSequence(const Problem &problem, const SearchParams &params,
       // Under cuts 2 and 3 the whole search looks for one solution: the
       // matchings that make several are seldom near the cheapest.
       const int sought = params.cut == CutKind::SameNodeMap ? wanted : 1;
-      BranchAndBound::Outcome out = search.run(cuts, k, sought, sought, start);
-      round = Round{out, search.kept(), search.bounded(), spent + search.searchNodes()};
+      BranchAndBound::Outcome out = search.run(cuts, k, sought, start);
+      // Under cut 1 all that were asked for, else one: kept() is then
+      // bounded unless it holds fewer.
+      const bool bounded = search.kept().size() >= static_cast<std::size_t>(sought);
+      round = Round{out, search.kept(), bounded, spent + search.searchNodes()};
     }
     if (round->kept.empty()) {
       const bool timedOut = round->outcome == BranchAndBound::Outcome::TimedOutEmpty;
       result.reason = timedOut ? StopReason::TimeLimit : StopReason::Exhausted;
-      result.unreportedNodes = round->searchNodes;
+      result.fruitlessNodes = round->searchNodes;
       return result;
     }
     const bool optimal = round->outcome == BranchAndBound::Outcome::Optimal;

@@ -18,8 +18,8 @@ namespace {
 // (large enough that the assignment bound at the root does not already
 // reach the optimum).
 TEST(Progress, BestCostIsAFoundMatchingsCostNotTheSearchLimit) {
-  std::mt19937 rng(165);
-  CostModel m = test::randomModel(rng, {11, 12, 22, 14, false, 0.0});
+  std::mt19937 rng(75);
+  CostModel m = test::randomModel(rng, {14, 16, 30, 20, false, 0.0});
   Problem p = buildProblem(m, MatchMode::Subgraph, false);
   SearchParams params;
   params.progressInterval = Clock::duration::zero();
