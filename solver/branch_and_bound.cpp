@@ -238,9 +238,11 @@ const std::vector<BranchAndBound::Kept> &BranchAndBound::earlierAllowed(const Cu
 // Keeps candidate_ (cheaper than the last kept if bounded, and new), whose
 // sum lies below `upper`.
 void BranchAndBound::keepCandidate(double cost, double upper) {
-  std::size_t at = kept_.size();
-  while (at > 0 && exact_.compare(candidate_, kept_[at - 1].matching) < 0) --at;
-  kept_.insert(kept_.begin() + static_cast<std::ptrdiff_t>(at), Kept{candidate_, cost, upper});
+  // After those that cost no more.
+  auto at = std::upper_bound(kept_.begin(), kept_.end(), candidate_, [this](const Matching &m, const Kept &k) {
+    return exact_.compare(m, k.matching) < 0;
+  });
+  kept_.insert(at, Kept{candidate_, cost, upper});
   tighten();
 }
 
