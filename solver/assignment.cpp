@@ -7,9 +7,10 @@
 
 namespace kestrel {
 
-void Assignment::reset(int rows, int cols) {
+void Assignment::reset(int rows, int cols, bool ownColumns) {
   rows_ = rows;
   cols_ = cols;
+  scanned_ = ownColumns ? cols - rows : cols;
   cells_.assign(static_cast<std::size_t>(rows) * cols, HUGE_VAL);
   rowPotential_.assign(rows + 1, 0);
   columnPotential_.assign(cols + 1, 0);
@@ -35,20 +36,23 @@ bool Assignment::augment(int r) {
     visited_[j0] = 1;
     const int i0 = holder[j0];
     const double *line = row(i0 - 1);
-    double delta = kInf;
-    int j1 = -1;
-    for (int j = 1; j <= cols_; ++j) {
-      if (visited_[j]) continue;
+    auto relax = [&](int j) {
+      if (visited_[j]) return;
       double cur = line[j - 1] - u[i0] - v[j];
       if (cur < minReduced_[j]) {
         minReduced_[j] = cur;
         via_[j] = j0;
       }
-      if (minReduced_[j] < delta) {
+    };
+    for (int j = 1; j <= scanned_; ++j) relax(j);
+    if (scanned_ < cols_) relax(scanned_ + i0);
+    double delta = kInf;
+    int j1 = -1;
+    for (int j = 1; j <= cols_; ++j)
+      if (!visited_[j] && minReduced_[j] < delta) {
         delta = minReduced_[j];
         j1 = j;
       }
-    }
     if (j1 < 0) {
       holder[0] = 0;
       return false;  // every open column is forbidden from here

@@ -16,8 +16,11 @@ namespace kestrel {
 // from a similar matrix) as long as they are dual feasible.
 class Assignment {
  public:
-  // rows x cols cells, all forbidden; potentials 0; no row assigned.
-  void reset(int rows, int cols);
+  // rows x cols cells, all forbidden; potentials 0; no row assigned. With
+  // `ownColumns`, the last `rows` columns belong one to each row (column
+  // cols - rows + r to row r): only that row may use it, and the others'
+  // cells there stay forbidden, which saves scanning them.
+  void reset(int rows, int cols, bool ownColumns = false);
   int rows() const { return rows_; }
   int cols() const { return cols_; }
   double *row(int r) { return cells_.data() + static_cast<std::size_t>(r) * cols_; }
@@ -47,6 +50,7 @@ class Assignment {
 
  private:
   int rows_ = 0, cols_ = 0;
+  int scanned_ = 0;  // columns every row may use (all but the own ones)
   std::vector<double> cells_;
   // 1-based; column 0 is where each augmenting path starts.
   std::vector<double> rowPotential_, columnPotential_, minReduced_;

@@ -182,7 +182,7 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
   if (columnOf_.size() < static_cast<std::size_t>(p.n2)) columnOf_.assign(p.n2, -1);
   for (int c = 0; c < shared; ++c) columnOf_[columnTargets_[c]] = c;
   Assignment &a = assignment_;
-  a.reset(rows, cols);
+  a.reset(rows, cols, true);
   for (int r = 0; r < rows; ++r) {
     double *line = a.row(r);
     for (int q = listFirst_[r]; q < listFirst_[r + 1]; ++q) {

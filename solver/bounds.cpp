@@ -273,9 +273,8 @@ void Bounds::evaluatePlacement(int i, int j, double &added, double &key) {
   const Problem &p = problem_;
   double c = p.sub(i, j);
   if (c < kInf) c += loopCost(i, j);
-  surplus_[0].clear();
-  surplus_[1].clear();
-  double open = 0;  // cheapest cost of the edges to unplaced neighbours
+  openEdges_[0].clear();
+  openEdges_[1].clear();
   for (int gi : p.nodeGroups[i]) {
     if (c == kInf) break;
     const PatternGroup &g = p.groups[gi];
@@ -283,9 +282,7 @@ void Bounds::evaluatePlacement(int i, int j, double &added, double &key) {
     if (img == kUnplaced) {
       for (int k : g.edges) {
         bool out = !p.directed || p.model->pattern.edgeSource[k] == i;
-        double m = cheapestFreeEdge(k, out, j);
-        open += m;
-        surplus_[out ? 0 : 1].push_back(p.edgeDel[k] - m);
+        openEdges_[out ? 0 : 1].push_back(k);
       }
     } else if (img < 0) {
       c += groupDeletion_[gi];
@@ -294,21 +291,58 @@ void Bounds::evaluatePlacement(int i, int j, double &added, double &key) {
     }
   }
   added = c;
-  if (c == kInf || open == kInf) {
+  if (c == kInf) {
     key = kInf;
     return;
   }
-  // More such edges than free target edges at j: the surplus is deleted,
-  // at the least extra cost.
-  for (int cls = 0; cls < 2; ++cls) {
-    std::vector<double> &d = surplus_[cls];
-    if (d.empty()) continue;
-    int surplus = static_cast<int>(d.size()) - freeEdgesAt(j, cls == 0);
-    if (surplus <= 0) continue;
-    std::partial_sort(d.begin(), d.begin() + surplus, d.end());
-    for (int q = 0; q < surplus; ++q) open += d[q];
+  // The cheapest the edges to unplaced neighbours can cost.
+  const double open = openEdgeCost(openEdges_[0], true, j) + openEdgeCost(openEdges_[1], false, j);
+  key = open == kInf ? kInf : c + 0.5 * open;
+}
+
+// The least that pattern edges `edges` (all leaving the node placed at j
+// when `out`, else all entering it; undirected, all count as leaving) cost
+// together: each deleted or on a distinct target edge at j whose other end
+// is still free. Each edge's own cheapest choice, where no two of them want
+// the same target edge; else the assignment of the edges to those target
+// edges, with a deletion column per edge.
+double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
+  if (edges.empty()) return 0;
+  const Problem &p = problem_;
+  const std::vector<int> &at = edgesAt(j, out);
+  double sum = 0;
+  bool clash = false;
+  edgePicks_.clear();
+  for (int k : edges) {
+    const double *row = p.edgeSub + static_cast<std::size_t>(k) * p.e2;
+    double best = p.edgeDel[k];
+    int pick = -1;
+    for (int l : at)
+      if (!state_.targetUsed[freeEnd(l, j)] && row[l] < best) best = row[l], pick = l;
+    if (best == kInf) return kInf;
+    sum += best;
+    if (pick >= 0) {
+      clash = clash || std::find(edgePicks_.begin(), edgePicks_.end(), pick) != edgePicks_.end();
+      edgePicks_.push_back(pick);
+    }
   }
-  key = c + 0.5 * open;
+  if (!clash) return sum;
+  edgeColumns_.clear();
+  for (int l : at)
+    if (!state_.targetUsed[freeEnd(l, j)]) edgeColumns_.push_back(l);
+  const int rows = static_cast<int>(edges.size()), shared = static_cast<int>(edgeColumns_.size());
+  edgeAssignment_.reset(rows, shared + rows, true);
+  for (int r = 0; r < rows; ++r) {
+    const int k = edges[r];
+    double *line = edgeAssignment_.row(r);
+    for (int c = 0; c < shared; ++c) line[c] = p.edge(k, edgeColumns_[c]);
+    line[shared + r] = p.edgeDel[k];
+  }
+  if (!edgeAssignment_.solve()) return kInf;
+  // The cells of the assignment, summed as the search sums figures.
+  double total = 0;
+  for (int r = 0; r < rows; ++r) total += edgeAssignment_.cell(r, edgeAssignment_.columnOf(r));
+  return total;
 }
 
 const std::vector<int> &Bounds::edgesAt(int j, bool out) const {
@@ -318,23 +352,6 @@ const std::vector<int> &Bounds::edgesAt(int j, bool out) const {
 int Bounds::freeEnd(int l, int j) const {
   const GraphCosts &tg = problem_.model->target;
   return tg.edgeSource[l] == j ? tg.edgeTarget[l] : tg.edgeSource[l];
-}
-
-// The cheapest a non-loop pattern edge k can cost with its end at j: its
-// deletion, or a target edge at j (leaving j when `out`, in undirected mode
-// any) whose other end is still free.
-double Bounds::cheapestFreeEdge(int k, bool out, int j) const {
-  double best = problem_.edgeDel[k];
-  const double *row = problem_.edgeSub + static_cast<std::size_t>(k) * problem_.e2;
-  for (int l : edgesAt(j, out))
-    if (!state_.targetUsed[freeEnd(l, j)] && row[l] < best) best = row[l];
-  return best;
-}
-
-int Bounds::freeEdgesAt(int j, bool out) const {
-  int n = 0;
-  for (int l : edgesAt(j, out)) n += !state_.targetUsed[freeEnd(l, j)];
-  return n;
 }
 
 void Bounds::evaluateDeletion(int i, double &added, double &key) const {

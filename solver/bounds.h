@@ -152,8 +152,7 @@ class Bounds : private PlacementObserver {
   void fillIdle(Frontier &f, int i) const;
   void buildIdleClasses();
   std::size_t index(int i, int j) const { return static_cast<std::size_t>(i) * problem_.n2 + j; }
-  double cheapestFreeEdge(int k, bool out, int j) const;
-  int freeEdgesAt(int j, bool out) const;
+  double openEdgeCost(const std::vector<int> &edges, bool out, int j);
   const std::vector<int> &edgesAt(int j, bool out) const;
   int freeEnd(int l, int j) const;
   double farBound(int i) const;
@@ -201,7 +200,10 @@ class Bounds : private PlacementObserver {
   int idleClassesFrom_ = kIdleClassesFrom;
 
   // Scratch.
-  std::vector<double> surplus_[2];  // of evaluatePlacement, out and in
+  // Scratch of evaluatePlacement: the edges to unplaced neighbours, leaving
+  // and entering; the target edges their cheapest choices take.
+  std::vector<int> openEdges_[2], edgePicks_, edgeColumns_;
+  Assignment edgeAssignment_;
   std::vector<double> gaps_;        // of placementsFit
   std::vector<int> freeTargets_, unplacedNodes_, rowToColumn_;
   std::vector<double> saving_;
