@@ -21,7 +21,7 @@ using Kept = BranchAndBound::Kept;
 constexpr int kMostKept = 256;
 // A search split by deletions has at most this many parts, and builds at
 // most this many pattern-target pairs in all.
-constexpr std::size_t kMostParts = 2000;
+constexpr std::size_t kMostParts = 150;
 constexpr double kMostPartPairs = 2e7;
 
 // What one search for the next solutions comes to.
