@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "search_threads.h"
 
@@ -40,8 +41,9 @@ std::uint64_t restartUnit(const SearchParams &params, int patternNodes) {
 
 }  // namespace
 
-BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &params)
+BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &params, const Problem *whole)
     : problem_(problem),
+      whole_(whole),
       params_(params),
       state_(problem),
       marks_(problem.n2),
@@ -60,9 +62,13 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
       assignedGroups_.push_back(static_cast<int>(gi));
 }
 
+// What every search of a round starts from: nothing kept, no limit but the
+// cap, the tables of the cuts.
 void BranchAndBound::startRound(const Cuts &cuts, int index, int keep) {
-  keep_ = keep;
+  keep_ = wanted_ = keep;
   kept_.clear();
+  bounded_ = false;
+  runLimit_ = capLimit_;
   cuts_ = &cuts;
   solutionIndex_ = index;
   searchNodes_ = 0;
@@ -75,10 +81,26 @@ void BranchAndBound::startRound(const Cuts &cuts, int index, int keep) {
   lastProgress_ = Clock::now();
 }
 
-BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int keep) {
-  startRound(cuts, index, keep);
+BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int wanted, int mostKept,
+                                            const Start &start) {
+  startRound(cuts, index, std::max(std::max(1, wanted), mostKept));
+  wanted_ = std::max(1, wanted);
+  // What is left costs at least the floor: nothing within the cap.
+  if (start.floor && params_.costCap && exact_.compareWith(start.floor->matching, *params_.costCap) > 0)
+    return Outcome::None;
+  floorSum_ = std::max(start.floorSum, start.floor ? start.floor->upper : -kInf);
+  runLimit_ = std::min(capLimit_, start.below);
+  incumbentLimit_ = limit_ = runLimit_;
+  if (start.carried) {
+    kept_ = *start.carried;  // in order already
+    if (start.carriedBounded && !kept_.empty()) {
+      bounded_ = true;
+      incumbentLimit_ = limit_ = std::min(runLimit_, kept_.back().upper);
+    }
+    tighten();
+  }
   seedFromEarlierRuns();
-  if (expired()) return Outcome::TimedOutEmpty;
+  if (expired()) return kept_.empty() ? Outcome::TimedOutEmpty : Outcome::Feasible;
   // A first dive gives an incumbent; the full search then starts with a
   // finite bound, which also guides the choice of the first node.
   // (Not needed when an earlier run left one.)
@@ -107,7 +129,7 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int kee
 // each such search prunes hard, and the first band that holds a matching
 // ends with that band's optimum, which is the overall optimum.
 double BranchAndBound::bandLimit(int band) {
-  const double root = bounds_.rootBound();
+  const double root = std::max(bounds_.rootBound(), floorSum_);
   const double step = bounds_.creationStep();
   if (!(step > 0) || !std::isfinite(root) || band >= kBands) return std::nan("");
   // Room for m = 0, 1, 2, 3, 6, 12, ... steps, plus half a step: the
@@ -193,17 +215,86 @@ void BranchAndBound::tick() {
 }
 
 void BranchAndBound::seedFromEarlierRuns() {
-  const Kept *seed = nullptr;
+  tidyEarlierKept();
   for (const Kept &k : earlierKept_) {
-    if (cuts_->repeats(k.matching.nodes)) continue;
-    bool allowed = true;
-    for (int i = 0; i < problem_.n1 && allowed; ++i)
-      allowed = k.matching.nodes[i] < 0 || cuts_->allows(i, k.matching.nodes[i]);
-    if (allowed && (seed == nullptr || exact_.compare(k.matching, seed->matching) < 0)) seed = &k;
+    if (bounded_ && exact_.compare(k.matching, kept_.back().matching) >= 0) break;
+    bool known = false;
+    for (const Kept &other : kept_) known = known || other.matching.nodes == k.matching.nodes;
+    if (known) continue;
+    candidate_ = k.matching;
+    keepCandidate(k.cost, k.upper);
   }
-  if (seed == nullptr) return;
-  kept_.push_back(*seed);
-  if (full()) incumbentLimit_ = limit_ = std::min(capLimit_, seed->upper);
+}
+
+// Keeps the cheapest kEarlierKept matchings that the cuts allow, each node
+// map once, cheapest first (the cuts only grow: what they forbid now stays
+// forbidden).
+void BranchAndBound::tidyEarlierKept() {
+  std::erase_if(earlierKept_, [this](const Kept &k) { return !cuts_->allowsMap(k.matching.nodes); });
+  std::stable_sort(earlierKept_.begin(), earlierKept_.end(),
+                   [this](const Kept &a, const Kept &b) { return exact_.compare(a.matching, b.matching) < 0; });
+  std::set<std::vector<int>> seen;
+  std::erase_if(earlierKept_, [&seen](const Kept &k) { return !seen.insert(k.matching.nodes).second; });
+  if (earlierKept_.size() > kEarlierKept) earlierKept_.resize(kEarlierKept);
+}
+
+void BranchAndBound::remember(const std::vector<Kept> &matchings) {
+  earlierKept_.insert(earlierKept_.end(), matchings.begin(), matchings.end());
+}
+
+const std::vector<BranchAndBound::Kept> &BranchAndBound::earlierAllowed(const Cuts &cuts) {
+  cuts_ = &cuts;
+  tidyEarlierKept();
+  return earlierKept_;
+}
+
+// Keeps candidate_ (cheaper than the last kept if bounded, and new), whose
+// sum lies below `upper`.
+void BranchAndBound::keepCandidate(double cost, double upper) {
+  // After those that cost no more.
+  auto at = std::upper_bound(kept_.begin(), kept_.end(), candidate_, [this](const Matching &m, const Kept &k) {
+    return exact_.compare(m, k.matching) < 0;
+  });
+  kept_.insert(at, Kept{candidate_, cost, upper});
+  tighten();
+}
+
+// Once the kept matchings make the solutions wanted (or are as many as may
+// be kept), only something cheaper than the last of those can change them:
+// the rest is let go, and the search looks below it.
+void BranchAndBound::tighten() {
+  std::size_t end = solutionsEnd();
+  if (end == 0 && kept_.size() >= static_cast<std::size_t>(keep_)) end = keep_;
+  if (end == 0 || (bounded_ && end == kept_.size())) return;
+  kept_.resize(end);
+  bounded_ = true;
+  incumbentLimit_ = std::min(runLimit_, kept_.back().upper);
+  limit_ = std::min(bandLimit_, incumbentLimit_);
+}
+
+std::size_t BranchAndBound::solutionsEnd() {
+  const CutKind kind = params_.cut;
+  if (kind == CutKind::SameNodeMap)  // the kept node maps are all distinct
+    return kept_.size() >= static_cast<std::size_t>(wanted_) ? wanted_ : 0;
+  const std::size_t n2 = problem_.n2;
+  solutionMark_.resize(kind == CutKind::UsedPairs ? problem_.n1 * n2 : n2);
+  for (std::size_t q : solutionMarked_) solutionMark_[q] = 0;
+  solutionMarked_.clear();
+  int found = 0;
+  for (std::size_t e = 0; e < kept_.size(); ++e) {
+    const std::vector<int> &nodes = kept_[e].matching.nodes;
+    auto at = [&](std::size_t i) { return kind == CutKind::UsedPairs ? i * n2 + nodes[i] : nodes[i]; };
+    bool allowed = true;
+    for (std::size_t i = 0; i < nodes.size() && allowed; ++i) allowed = nodes[i] < 0 || !solutionMark_[at(i)];
+    if (!allowed) continue;
+    if (++found == wanted_) return e + 1;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+      if (nodes[i] >= 0) {
+        solutionMark_[at(i)] = 1;
+        solutionMarked_.push_back(at(i));
+      }
+  }
+  return 0;
 }
 
 void BranchAndBound::reachLeaf() {
@@ -215,14 +306,26 @@ void BranchAndBound::reachLeaf() {
   // Near the incumbent the sums cannot tell; the model's figures can.
   candidate_.nodes = state_.image;
   candidate_.edges = state_.edgeImage;
-  for (int gi : assignedGroups_) {
-    const PatternGroup &g = problem_.groups[gi];
-    int x = state_.image[g.u], y = state_.image[g.v];
-    if (x < 0 || y < 0) continue;
-    groupChoice_.resize(g.edges.size());
-    for (std::size_t r = 0; r < g.edges.size(); ++r) groupChoice_[r] = candidate_.edges[g.edges[r]];
-    chooseGroupEdgesExactly(problem_, g, x, y, groupChoice_);
-    for (std::size_t r = 0; r < g.edges.size(); ++r) candidate_.edges[g.edges[r]] = groupChoice_[r];
+  if (whole_) {
+    // The whole problem may delete edges that this one must map.
+    for (const PatternGroup &g : whole_->groups) {
+      int x = state_.image[g.u], y = state_.image[g.v];
+      if (x < 0 || y < 0) continue;
+      groupChoice_.resize(g.edges.size());
+      groupCost(*whole_, g, x, y, &groupChoice_);
+      chooseGroupEdgesExactly(*whole_, g, x, y, groupChoice_);
+      for (std::size_t r = 0; r < g.edges.size(); ++r) candidate_.edges[g.edges[r]] = groupChoice_[r];
+    }
+  } else {
+    for (int gi : assignedGroups_) {
+      const PatternGroup &g = problem_.groups[gi];
+      int x = state_.image[g.u], y = state_.image[g.v];
+      if (x < 0 || y < 0) continue;
+      groupChoice_.resize(g.edges.size());
+      for (std::size_t r = 0; r < g.edges.size(); ++r) groupChoice_[r] = candidate_.edges[g.edges[r]];
+      chooseGroupEdgesExactly(problem_, g, x, y, groupChoice_);
+      for (std::size_t r = 0; r < g.edges.size(); ++r) candidate_.edges[g.edges[r]] = groupChoice_[r];
+    }
   }
   if (tieReference_) {
     if (exact_.compare(candidate_, *tieReference_) != 0 || !std::isfinite(exact_.cost(candidate_))) return;
@@ -240,15 +343,9 @@ void BranchAndBound::reachLeaf() {
   const double cost = exact_.cost(candidate_);
   if (!std::isfinite(cost)) return;  // beyond the range of costs that can be reported
   if (shared_) shared_->offer(Kept{candidate_, cost, state_.cost + error}, exact_);
-  std::size_t at = kept_.size();
-  while (at > 0 && exact_.compare(candidate_, kept_[at - 1].matching) < 0) --at;
-  kept_.insert(kept_.begin() + static_cast<std::ptrdiff_t>(at), Kept{candidate_, cost, state_.cost + error});
-  if (earlierKept_.size() < kEarlierKept) earlierKept_.push_back(kept_[at]);
-  if (kept_.size() > static_cast<std::size_t>(keep_)) kept_.pop_back();
-  if (full()) {
-    incumbentLimit_ = kept_.back().upper;
-    limit_ = std::min(bandLimit_, incumbentLimit_);
-  }
+  keepCandidate(cost, state_.cost + error);
+  earlierKept_.push_back(Kept{candidate_, cost, state_.cost + error});
+  if (earlierKept_.size() >= 2 * kEarlierKept) tidyEarlierKept();
   if (diving_) diveFound_ = true;
 }
 

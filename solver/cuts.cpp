@@ -17,4 +17,10 @@ void Cuts::add(const std::vector<int> &nodes) {
   maps_.insert(nodes);
 }
 
+bool Cuts::allowsMap(const std::vector<int> &nodes) const {
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i] >= 0 && !allows(static_cast<int>(i), nodes[i])) return false;
+  return !repeats(nodes);
+}
+
 }  // namespace kestrel

@@ -25,6 +25,8 @@ class Cuts {
   }
   // Whether this node map was already reported.
   bool repeats(const std::vector<int> &nodes) const { return maps_.count(nodes) != 0; }
+  // Whether a matching with this node map may still be reported.
+  bool allowsMap(const std::vector<int> &nodes) const;
 
  private:
   int targetNodes_;

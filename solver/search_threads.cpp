@@ -123,12 +123,12 @@ ThreadedSearch::~ThreadedSearch() = default;
 
 bool ThreadedSearch::expired() const { return params_.deadline && Clock::now() >= *params_.deadline; }
 
-ThreadedSearch::Outcome ThreadedSearch::run(const Cuts &cuts, int index, int keep) {
+ThreadedSearch::Outcome ThreadedSearch::run(const Cuts &cuts, int index, int keep, const BranchAndBound::Start &start) {
   // A pattern of many nodes spends as many search nodes on a single dive:
   // past a thousand nodes, the budget grows with it (a function of the
   // input, so the answer stays the same).
   first_.setNodeBudget(params_.parallelAfter * (1 + static_cast<std::uint64_t>(problem_.n1) / 1000));
-  const Outcome out = first_.run(cuts, index, keep);
+  const Outcome out = first_.run(cuts, index, keep, keep, start);
   if (out != Outcome::Unfinished) {
     kept_ = first_.kept();
     searchNodes_ = first_.searchNodes();

@@ -64,8 +64,11 @@ class ThreadedSearch {
   ThreadedSearch(const Problem &problem, const SearchParams &params);
   ~ThreadedSearch();
 
-  Outcome run(const Cuts &cuts, int index, int keep = 1);
+  Outcome run(const Cuts &cuts, int index, int keep = 1, const BranchAndBound::Start &start = {});
   const std::vector<Kept> &kept() const { return kept_; }
+  // As BranchAndBound's, of the search on the calling thread.
+  void remember(const std::vector<Kept> &matchings) { first_.remember(matchings); }
+  const std::vector<Kept> &earlierAllowed(const Cuts &cuts) { return first_.earlierAllowed(cuts); }
   std::uint64_t searchNodes() const { return searchNodes_; }
 
  private:

@@ -1,56 +1,187 @@
 #include "solution_sequence.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include "branch_and_bound.h"
 #include "cuts.h"
+#include "deletion_split.h"
 #include "search_threads.h"
 
 namespace kestrel {
+namespace {
 
+using Kept = BranchAndBound::Kept;
+
+// The parts of a split search keep at most this many matchings (and fewer
+// once they make all the solutions still wanted): enough for several
+// solutions, while each part still prunes against a matching not far above
+// the cheapest.
+constexpr int kMostKept = 256;
+// A search split by deletions has at most this many parts, and builds at
+// most this many pattern-target pairs in all.
+constexpr std::size_t kMostParts = 150;
+constexpr double kMostPartPairs = 2e7;
+
+// What one search for the next solutions comes to.
+struct Round {
+  BranchAndBound::Outcome outcome;
+  std::vector<Kept> kept;  // cheapest first
+  bool bounded;            // matchings not kept may cost as little as the last kept
+  std::uint64_t searchNodes;
+};
+
+// Runs the parts of a split (see deletion_split.h) one after another, each
+// starting from what the ones before kept, each looking below `below`.
+Round searchParts(const Problem &problem, const SearchParams &params, ThreadedSearch &search, const Cuts &cuts,
+                  int k, int wanted, const std::vector<DeletableSet> &parts, BranchAndBound::Start start,
+                  std::vector<Kept> kept) {
+  Round round{BranchAndBound::Outcome::Optimal, std::move(kept), false, 0};
+  for (const DeletableSet &part : parts) {
+    const CostModel model = withOnlyDeletable(*problem.model, part);
+    // (At scale 0, as the whole problem is, so that their sums compare.)
+    Problem restricted = buildProblem(model, problem.mode, problem.directed);
+    // Matchings of every part are compared, and costed, as the whole
+    // problem's: what one part keeps may delete what the next one may not.
+    restricted.model = problem.model;
+    BranchAndBound partSearch(restricted, params, &problem);
+    start.carried = &round.kept;
+    start.carriedBounded = round.bounded;
+    const BranchAndBound::Outcome out = partSearch.run(cuts, k, wanted, kMostKept, start);
+    round.searchNodes += partSearch.searchNodes();
+    round.kept = partSearch.kept();
+    round.bounded = partSearch.bounded();
+    // (None: nothing in this part.)
+    if (out == BranchAndBound::Outcome::Feasible || out == BranchAndBound::Outcome::TimedOutEmpty) {
+      round.outcome = out;
+      break;
+    }
+  }
+  search.remember(round.kept);
+  return round;
+}
+
+// The search for the next solutions split by the elements they may delete,
+// below widening limits as in the whole search (the least sum plus half a
+// step, one and a half, ...), or below the cheapest matching of earlier
+// runs that the cuts allow where that is lower. None when the split needs
+// too many parts: `start.floorSum` then says what the parts ruled out, and
+// `spent` the search nodes they took.
+std::optional<Round> searchByParts(const Problem &problem, const SearchParams &params, ThreadedSearch &search,
+                                   const DeletionSplit &split, const Cuts &cuts, int k, int wanted,
+                                   BranchAndBound::Start &start, std::uint64_t &spent) {
+  const double step = split.step();
+  if (!split.worthwhile() || problem.costScale != 0) return std::nullopt;
+  const std::vector<Kept> earlier = search.earlierAllowed(cuts);
+  const double base = std::max({split.least(), start.floorSum, start.floor ? start.floor->upper : -HUGE_VAL});
+  spent = 0;
+  for (int band = 0; band < 16; ++band) {
+    const double m = band < 4 ? band : 3 * std::ldexp(1.0, band - 3);
+    double below = base + step * (m + 0.5);
+    std::vector<DeletableSet> parts = split.parts(below, kMostParts);
+    // Too wide a band: below the cheapest allowed matching known, then.
+    const bool belowKnown = parts.empty() && !earlier.empty() && earlier.front().upper < below;
+    if (belowKnown) {
+      below = earlier.front().upper;
+      parts = split.parts(below, kMostParts);
+    }
+    if (parts.empty() || static_cast<double>(parts.size()) * problem.n1 * problem.n2 > kMostPartPairs)
+      return std::nullopt;
+    BranchAndBound::Start partStart = start;
+    partStart.below = belowKnown ? HUGE_VAL : below;
+    Round round = searchParts(problem, params, search, cuts, k, wanted, parts, partStart, earlier);
+    round.searchNodes += spent;
+    if (round.outcome != BranchAndBound::Outcome::Optimal) return round;
+    // Matchings outside every part lie at `below` or above: those kept
+    // that may not lie below it are not proven.
+    if (belowKnown) {
+      ExactCosts exact(problem);
+      while (!round.kept.empty() && exact.compare(round.kept.back().matching, earlier.front().matching) > 0)
+        round.kept.pop_back();
+    } else {
+      while (!round.kept.empty() && !(round.kept.back().upper < below)) round.kept.pop_back();
+    }
+    if (!round.kept.empty()) {
+      round.bounded = true;
+      return round;
+    }
+    spent = round.searchNodes;
+    start.floorSum = below;
+    if (belowKnown) break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// A search that keeps the m cheapest node maps the cuts allow also proves
+// that every other allowed matching costs at least the last one kept. So
+// the cheapest kept matching that the cuts of the solutions taken since
+// still allow is the next solution, as long as one is left: later cuts
+// only remove matchings. Under cut 1 one search keeps all that are wanted.
+// When the kept ones are used up, the next search starts at that proven
+// floor.
 SolveResult solveInSequence(const Problem &problem, const SearchParams &params,
                             const std::function<bool(const Solution &)> &onSolution) {
   ThreadedSearch search(problem, params);
   Cuts cuts(problem.n1, problem.n2, params.cut);
   SolveResult result;
-  // Under cut 1 a solution forbids only its own node map, so the solutions
-  // asked for are the cheapest node maps: one search keeps them all.
-  const int keep = params.cut == CutKind::SameNodeMap ? params.count : 1;
+  std::optional<Kept> floor;
+  const DeletionSplit split(problem);
   for (int k = 1; k <= params.count;) {
-    BranchAndBound::Outcome out = search.run(cuts, k, keep);
-    if (out == BranchAndBound::Outcome::None || out == BranchAndBound::Outcome::TimedOutEmpty)
-      result.fruitlessNodes = search.searchNodes();
-    if (out == BranchAndBound::Outcome::None) {
-      result.reason = StopReason::Exhausted;
+    const int wanted = params.count - k + 1;
+    BranchAndBound::Start start;
+    if (floor) start.floor = &*floor;
+    std::optional<Round> round;
+    std::uint64_t spent = 0;
+    if (params.cut != CutKind::SameNodeMap)
+      round = searchByParts(problem, params, search, split, cuts, k, wanted, start, spent);
+    if (!round) {
+      // Under cuts 2 and 3 the whole search looks for one solution: the
+      // matchings that make several are seldom near the cheapest.
+      const int sought = params.cut == CutKind::SameNodeMap ? wanted : 1;
+      BranchAndBound::Outcome out = search.run(cuts, k, sought, start);
+      // Under cut 1 all that were asked for, else one: kept() is then
+      // bounded unless it holds fewer.
+      const bool bounded = search.kept().size() >= static_cast<std::size_t>(sought);
+      round = Round{out, search.kept(), bounded, spent + search.searchNodes()};
+    }
+    if (round->kept.empty()) {
+      const bool timedOut = round->outcome == BranchAndBound::Outcome::TimedOutEmpty;
+      result.reason = timedOut ? StopReason::TimeLimit : StopReason::Exhausted;
+      result.fruitlessNodes = round->searchNodes;
       return result;
     }
-    if (out == BranchAndBound::Outcome::TimedOutEmpty) {
-      result.reason = StopReason::TimeLimit;
-      return result;
-    }
-    const bool optimal = out == BranchAndBound::Outcome::Optimal;
-    // The time limit leaves only the best found, unproven.
-    const std::size_t take = optimal ? search.kept().size() : 1;
-    for (std::size_t q = 0; q < take && k <= params.count; ++q, ++k) {
+    const bool optimal = round->outcome == BranchAndBound::Outcome::Optimal;
+    std::uint64_t nodes = round->searchNodes;
+    for (const Kept &kept : round->kept) {
+      if (k > params.count) break;
+      if (!cuts.allowsMap(kept.matching.nodes)) continue;
       Solution sol;
-      sol.index = k;
+      sol.index = k++;
       sol.optimal = optimal;
-      sol.cost = search.kept()[q].cost;
-      sol.matching = search.kept()[q].matching;
-      sol.nodes = q == 0 ? search.searchNodes() : 0;
+      sol.cost = kept.cost;
+      sol.matching = kept.matching;
+      sol.nodes = nodes;
+      nodes = 0;
       ++result.found;
       if (!onSolution(sol)) {
         result.reason = StopReason::Declined;
         return result;
       }
+      // The time limit leaves only the best found, unproven.
       if (!sol.optimal) {
         result.reason = StopReason::TimeLimit;
         return result;
       }
       cuts.add(sol.matching.nodes);
     }
-    if (keep > 1 && static_cast<int>(search.kept().size()) < keep) {
-      result.reason = StopReason::Exhausted;  // fewer node maps than asked for exist
+    if (k <= params.count && !round->bounded) {
+      result.reason = StopReason::Exhausted;  // the search found every matching the cuts allowed
       return result;
     }
+    floor = round->kept.back();
   }
   result.reason = StopReason::CountReached;
   return result;

@@ -64,7 +64,9 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
     CostModel model = test::randomModel(rng, round % 2 ? crowded : shape);
     Problem problem = buildProblem(model, c.graphEdit ? MatchMode::GraphEdit : MatchMode::Subgraph, c.directed);
     SearchParams params;
-    params.count = 4;
+    // Now and then more solutions than one search under cuts 2 and 3 keeps:
+    // later searches then start from what earlier ones proved and kept.
+    params.count = round % 4 == 3 ? 9 : 4;
     params.cut = c.cut;
     if (c.forced) params.restartUnit = 1;
     if (c.threads) {
@@ -105,7 +107,7 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
           << "solver stopped after " << result.found << " solutions, but another exists";
     } else {
       EXPECT_EQ(result.reason, StopReason::CountReached);
-      EXPECT_EQ(result.found, 4);
+      EXPECT_EQ(result.found, params.count);
     }
     if (testing::Test::HasFailure()) {
       ADD_FAILURE() << "round " << round << ", instance:\n" << test::modelText(model);
