@@ -48,7 +48,7 @@ bool Bounds::listsEveryTarget() const {
   return rows * free <= kMaxCompleteCells && free <= 2 * rows + kCompleteSlack;
 }
 
-bool Bounds::assignmentBoundBelow(const Frontier &f, double limit) {
+bool Bounds::assignmentBoundBelow(const Frontier &f, double limit, double &cleared) {
   // With no limit the bound prunes nothing; a complete assignment still
   // gives a matching to start from.
   if (limit == kInf && !listsEveryTarget()) {
@@ -57,7 +57,8 @@ bool Bounds::assignmentBoundBelow(const Frontier &f, double limit) {
   }
   double margin = 0;
   const double bound = assignmentBound(f, margin);
-  return !(bound - margin >= limit);  // NaN (no bound) never prunes
+  cleared = bound - margin;
+  return !(cleared >= limit);  // NaN (no bound) never prunes
 }
 
 // Lists every free target that unplaced node i may go to, at what placing it

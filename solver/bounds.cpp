@@ -206,8 +206,8 @@ void Bounds::evaluatePlacement(int i, int j, double &added, double &key) {
 // when `out`, else all entering it; undirected, all count as leaving) cost
 // together: each deleted or on a distinct target edge at j whose other end
 // is still free. Each edge's own cheapest choice, where no two of them want
-// the same target edge; else the assignment of the edges to those target
-// edges, with a deletion column per edge.
+// the same target edge; else, in graph-edit mode, the assignment of the
+// edges to those target edges, with a deletion column per edge.
 double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
   if (edges.empty()) return 0;
   const Problem &p = problem_;
@@ -215,6 +215,7 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
   double sum = 0;
   bool clash = false;
   edgePicks_.clear();
+  edgeSurplus_.clear();
   for (int k : edges) {
     const double *row = p.edgeSub + static_cast<std::size_t>(k) * p.e2;
     double best = p.edgeDel[k];
@@ -223,6 +224,7 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
       if (!state_.targetUsed[freeEnd(l, j)] && row[l] < best) best = row[l], pick = l;
     if (best == kInf) return kInf;
     sum += best;
+    edgeSurplus_.push_back(p.edgeDel[k] - best);
     if (pick >= 0) {
       clash = clash || std::find(edgePicks_.begin(), edgePicks_.end(), pick) != edgePicks_.end();
       edgePicks_.push_back(pick);
@@ -233,6 +235,16 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
   for (int l : at)
     if (!state_.targetUsed[freeEnd(l, j)]) edgeColumns_.push_back(l);
   const int rows = static_cast<int>(edges.size()), shared = static_cast<int>(edgeColumns_.size());
+  if (problem_.mode != MatchMode::GraphEdit) {
+    // Cheaper and weaker, where it pays in subgraph searches on larger
+    // targets: the edges beyond the free target edges are deleted, at the
+    // least extra cost.
+    const int surplus = rows - shared;
+    if (surplus <= 0) return sum;
+    std::partial_sort(edgeSurplus_.begin(), edgeSurplus_.begin() + surplus, edgeSurplus_.end());
+    for (int q = 0; q < surplus; ++q) sum += edgeSurplus_[q];
+    return sum;
+  }
   edgeAssignment_.reset(rows, shared + rows, true);
   for (int r = 0; r < rows; ++r) {
     const int k = edges[r];
@@ -336,10 +348,11 @@ double Bounds::assess(Frontier &f) {
   return sum;
 }
 
-bool Bounds::placementsFit(const Frontier &f, double limit) {
+bool Bounds::placementsFit(const Frontier &f, double limit, double &cleared) {
   const Problem &p = problem_;
   const int freeTargetCount = p.n2 - state_.usedTargets;
-  if (p.n1 - state_.placedCount <= freeTargetCount || listsEveryTarget()) return assignmentBoundBelow(f, limit);
+  if (p.n1 - state_.placedCount <= freeTargetCount || listsEveryTarget())
+    return assignmentBoundBelow(f, limit, cleared);
   double total = state_.cost;
   // Both bounds below add deletion costs and then take back savings of
   // nearly the same size, so they round at the scale of the largest terms
@@ -366,6 +379,7 @@ bool Bounds::placementsFit(const Frontier &f, double limit) {
   // (None where every sum is exact.)
   const double terms = p.n1 + 2.0;
   const double roundingAllowance = relativeError_ == 0 ? 0.0 : terms * terms * DBL_EPSILON * magnitude;
+  cleared = kInf;
   if (mustPlace > freeTargetCount) return false;
   std::size_t room = static_cast<std::size_t>(freeTargetCount - mustPlace);
   if (gaps_.size() > room) {
@@ -374,7 +388,8 @@ bool Bounds::placementsFit(const Frontier &f, double limit) {
   }
   double simple = total;
   for (double gap : gaps_) simple += gap;
-  if (!(simple - roundingAllowance < limit)) return false;
+  cleared = simple - roundingAllowance;
+  if (!(cleared < limit)) return false;
   if (mustPlace > 0 || freeTargetCount == 0 || limit == kInf) return true;
   // Sharper: the free targets go to distinct nodes. Row = free target,
   // column = unplaced node, entry = what placing it there saves at most
@@ -410,7 +425,8 @@ bool Bounds::placementsFit(const Frontier &f, double limit) {
   if (!minCostAssignment(rows, cols, saving_, rowToColumn_)) return true;
   double sharp = total;
   for (int r = 0; r < rows; ++r) sharp += saving_[static_cast<std::size_t>(r) * cols + rowToColumn_[r]];
-  return sharp - roundingAllowance < limit;
+  cleared = sharp - roundingAllowance;
+  return cleared < limit;
 }
 
 }  // namespace kestrel

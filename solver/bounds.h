@@ -60,12 +60,13 @@ class Bounds {
   double assess(Frontier &f);
   // With more unplaced pattern nodes than free target nodes, all but that
   // many are deleted: a bound that the per-node minima miss. False when it
-  // shows that nothing here comes below `limit`.
-  bool placementsFit(const Frontier &f, double limit);
+  // shows that nothing here comes below `limit`, and then `cleared` is the
+  // bound that showed it.
+  bool placementsFit(const Frontier &f, double limit, double &cleared);
   // The unplaced nodes charged by one assignment onto distinct targets
   // (assignment_bound.cpp). False when that shows nothing comes below
-  // `limit`.
-  bool assignmentBoundBelow(const Frontier &f, double limit);
+  // `limit`, and then `cleared` is that bound.
+  bool assignmentBoundBelow(const Frontier &f, double limit, double &cleared);
   // That bound on the whole matching (the placed cost included), with the
   // rounding it may carry; +inf when no assignment exists, NaN when it is
   // not worked out (one node left, or too large a matrix).
@@ -141,6 +142,7 @@ class Bounds {
   // Scratch of evaluatePlacement: the edges to unplaced neighbours, leaving
   // and entering; the target edges their cheapest choices take.
   std::vector<int> openEdges_[2], edgePicks_, edgeColumns_;
+  std::vector<double> edgeSurplus_;
   Assignment edgeAssignment_;
   std::vector<double> gaps_;        // of placementsFit
   std::vector<int> freeTargets_, unplacedNodes_, rowToColumn_;

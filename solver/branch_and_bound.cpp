@@ -7,8 +7,13 @@ namespace kestrel {
 namespace {
 
 constexpr double kInf = HUGE_VAL;
-// Searches below widening limits before the unlimited one (see searchInBands).
-constexpr int kBands = 16;
+// Searches below widening limits before the unlimited one (see searchInBands):
+// at most this many, each at most this many creation steps wider than the
+// last unless its least left-out bound lies further, and taking in about one
+// left-out bound per this many search nodes of the last band.
+constexpr int kBands = 48;
+constexpr double kBandWidening = 1;
+constexpr std::uint64_t kLeftOutPerNode = 16;
 // How many matchings a search remembers for the incumbents of later runs.
 constexpr std::size_t kEarlierKept = 256;
 
@@ -65,31 +70,68 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int kee
 }
 
 // The full search. When the incumbent lies far above the root bound (with
-// creation costs of 1e9, a dive that needed several deletions), first look
-// only for matchings below root bound + step / 2, then + 3 steps / 2, ...:
-// each such search prunes hard, and the first band that holds a matching
-// ends with that band's optimum, which is the overall optimum.
+// creation costs of 1e9, a dive that needed several deletions; in graph-edit
+// pairs, a completion of the root assignment), first look only for
+// matchings below limits that widen from the root bound, each search pruning
+// hard: the first band that holds a matching ends with that band's optimum,
+// which is the overall optimum. Each band notes the bounds of what it left
+// out (below the incumbent); the next band takes in at least the least of
+// them, so that no band ends just short of the optimum by chance, and more
+// of them as far as one creation step further while they are few against
+// the search nodes the band spent.
 void BranchAndBound::searchInBands() {
   const double root = bounds_.rootBound();
   const double step = bounds_.creationStep();
   if (step > 0 && std::isfinite(root)) {
+    double bandLimit = bounds_.limitAbove(root);
     for (int band = 0; band < kBands && !stopped_; ++band) {
-      // Room for m = 0, 1, 2, 3, 6, 12, ... steps, plus half a step: the
-      // bound charges a forced edge deletion half at each end, so a lone
-      // half step beyond m steps already leaves the band.
-      const double m = band < 4 ? band : 3 * std::ldexp(1.0, band - 3);
-      const double bandLimit = root + step * (m + 0.5);
       if (!(bandLimit < incumbentLimit_)) break;
+      leftOut_.start(bandLimit, step);
+      const std::uint64_t nodesBefore = searchNodes_;
       bandLimit_ = limit_ = bandLimit;
       descend(0);
       bandLimit_ = kInf;
       limit_ = incumbentLimit_;
-      // Everything left out costs at least the band's limit.
-      if (full() && kept_.back().upper < bandLimit) return;
+      // Everything left out costs at least the band's limit, and at least
+      // the least bound left out.
+      if (full() && (kept_.back().upper < bandLimit || kept_.back().upper <= leftOut_.floor())) return;
+      const double least = leftOut_.reach(1);
+      if (!std::isfinite(least)) break;  // nothing left out below the incumbent
+      const std::uint64_t wanted = std::max<std::uint64_t>(1, (searchNodes_ - nodesBefore) / kLeftOutPerNode);
+      const double reach = std::max(least, std::min(leftOut_.reach(wanted), bandLimit + kBandWidening * step));
+      bandLimit = bounds_.limitAbove(reach);
     }
     if (stopped_) return;
   }
   descend(0);
+}
+
+void BranchAndBound::LeftOut::start(double base, double step) {
+  base_ = base;
+  floor_ = kInf;
+  width_ = step / 16;
+  count_.assign(kBins, 0);
+  largest_.assign(kBins, -kInf);
+}
+
+void BranchAndBound::LeftOut::note(double bound, double surely) {
+  floor_ = std::min(floor_, surely);
+  if (!(bound >= base_) || !std::isfinite(bound)) return;
+  const double at = (bound - base_) / width_;
+  const int bin = at < kBins - 1 ? static_cast<int>(at) : kBins - 1;
+  ++count_[bin];
+  largest_[bin] = std::max(largest_[bin], bound);
+}
+
+double BranchAndBound::LeftOut::reach(std::uint64_t wanted) const {
+  std::uint64_t seen = 0;
+  double last = kInf;
+  for (int bin = 0; bin < kBins && seen < wanted; ++bin) {
+    if (count_[bin] == 0) continue;
+    seen += count_[bin];
+    last = largest_[bin];
+  }
+  return last;
 }
 
 bool BranchAndBound::expired() const { return params_.deadline && Clock::now() >= *params_.deadline; }
@@ -126,7 +168,7 @@ void BranchAndBound::reachLeaf() {
   if (!state_.coversEverythingRequired()) return;
   if (cuts_->repeats(state_.image)) return;
   const double error = bounds_.sumError(state_.costMagnitude);
-  if (!(state_.cost - error < limit_)) return;
+  if (!(state_.cost - error < limit_)) return noteLeftOut(state_.cost, error);
   // Near the incumbent the sums cannot tell; the model's figures can.
   candidate_.nodes = state_.image;
   candidate_.edges = state_.edgeImage;
@@ -178,6 +220,13 @@ void BranchAndBound::tryCompletion() {
   for (auto u = undo_.rbegin(); u != undo_.rend(); ++u) state_.unplace(u->node, u->cost, u->magnitude);
 }
 
+// A bound that a band's limit cut off (computed with rounding up to
+// `error`), unless the incumbent would have cut it off too.
+void BranchAndBound::noteLeftOut(double bound, double error) {
+  if (bandLimit_ < kInf && bound - error < incumbentLimit_)
+    leftOut_.note(bound, bound - error - bounds_.sumError(std::fabs(bound)));
+}
+
 void BranchAndBound::descend(int depth) {
   if (stopped_) return;
   if ((++searchNodes_ & 1023) == 0) {
@@ -198,8 +247,9 @@ void BranchAndBound::descend(int depth) {
   // this node's sums, so that only what surely cannot come below is pruned.
   const double error =
       bounds_.sumError(state_.costMagnitude + frontier_.magnitude + (std::isinf(limit_) ? 0.0 : std::fabs(limit_)));
-  if (!(base < limit_ + error)) return;
-  if (!bounds_.placementsFit(frontier_, limit_ + error)) return;
+  if (!(base < limit_ + error)) return noteLeftOut(base, error);
+  double cleared;
+  if (!bounds_.placementsFit(frontier_, limit_ + error, cleared)) return noteLeftOut(cleared, error);
 
   // The assignment's complete matching, where it gives one: a matching to
   // keep if cheaper, and the value to try first.
@@ -212,10 +262,12 @@ void BranchAndBound::descend(int depth) {
   }
 
   const int i = ordering_.pick(frontier_, base, limit_ + error);
-  if (i < 0) return;
+  if (i < 0) return noteLeftOut(limit_ + error, error);  // some node has no option below the limit
   const double rest = base - frontier_.cheapest[i];
   std::vector<Option> &options = branches_[depth];
-  ordering_.branches(i, frontier_, limit_ + error - rest, diving_, options);
+  double leftOut;
+  ordering_.branches(i, frontier_, limit_ + error - rest, diving_, options, leftOut);
+  noteLeftOut(rest + leftOut, error);
   bool preferredFirst = false;
   if (completed) {
     const int want = lastCompletion_[i];
@@ -232,6 +284,7 @@ void BranchAndBound::descend(int depth) {
   for (std::size_t q = 0; q < options.size(); ++q) {
     const Option o = options[q];
     if (!bounds_.mayBeBelow(o.key, limit_ + error - rest)) {
+      noteLeftOut(rest + o.key, error);
       // The rest are in key order, but for the first when moved ahead.
       if (q == 0 && preferredFirst) continue;
       break;

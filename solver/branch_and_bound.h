@@ -40,6 +40,7 @@ class BranchAndBound {
 
  private:
   void searchInBands();
+  void noteLeftOut(double bound, double error);
   void descend(int depth);
   void reachLeaf();
   void tryCompletion();
@@ -78,6 +79,26 @@ class BranchAndBound {
   double incumbentLimit_ = HUGE_VAL;  // below which a matching may be kept (within the cap)
   double bandLimit_ = HUGE_VAL;       // of the widening limits, while one is searched
   double limit_ = HUGE_VAL;           // the lower of the two: what is looked for
+  // The bounds of what a band leaves out, binned by how far they lie above
+  // its limit (16 bins per creation step, the last one open).
+  class LeftOut {
+   public:
+    void start(double base, double step);
+    // `bound` as the search computed it; `surely` below its exact value.
+    void note(double bound, double surely);
+    // Below every matching left out.
+    double floor() const { return floor_; }
+    // The largest bound noted in the first bins that hold `wanted` noted
+    // bounds between them (or all there are); +inf when none was noted.
+    double reach(std::uint64_t wanted) const;
+
+   private:
+    static constexpr int kBins = 1024;
+    double base_ = 0, width_ = 1, floor_ = HUGE_VAL;
+    std::vector<std::uint64_t> count_;
+    std::vector<double> largest_;
+  };
+  LeftOut leftOut_;
   ExactCosts exact_;
   std::vector<int> assignedGroups_;  // groups whose edges an assignment decides
   std::vector<int> groupChoice_;

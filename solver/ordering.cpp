@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace kestrel {
 
@@ -58,34 +59,52 @@ void BranchOrdering::markNeighbourhood(int i) {
   }
 }
 
-void BranchOrdering::branches(int i, const Frontier &f, double limitForNode, bool dive, std::vector<Option> &out) {
+void BranchOrdering::branches(int i, const Frontier &f, double limitForNode, bool dive, std::vector<Option> &out,
+                              double &leftOut) {
   const Problem &p = problem_;
   const Cuts &cuts = bounds_.cuts();
   const double thr = limitForNode;
   out.clear();
+  leftOut = HUGE_VAL;
   if (state_.placedNeighbours[i] > 0) {
     for (int q = f.first[i]; q < f.last[i]; ++q)
-      if (bounds_.mayBeBelow(f.options[q].key, thr)) out.push_back(f.options[q]);
+      if (bounds_.mayBeBelow(f.options[q].key, thr))
+        out.push_back(f.options[q]);
+      else
+        leftOut = std::min(leftOut, f.options[q].key);
+    if (!bounds_.mayBeBelow(f.farPlacement[i], thr)) leftOut = std::min(leftOut, f.farPlacement[i]);
     if (bounds_.mayBeBelow(f.farPlacement[i], thr)) {
       markNeighbourhood(i);
       double lift = bounds_.placedEdgeHalfDeletion(i);
       std::size_t taken = 0;
       for (int j : bounds_.targetsByEstimate(i)) {
-        if (!bounds_.mayBeBelow(bounds_.placementEstimate(i, j) + lift, thr)) break;
+        if (!bounds_.mayBeBelow(bounds_.placementEstimate(i, j) + lift, thr)) {
+          leftOut = std::min(leftOut, bounds_.placementEstimate(i, j) + lift);
+          break;
+        }
         if (dive && taken == kDiveWidth) break;  // the dive only wants a few
         if (marks_.marked(j) || state_.targetUsed[j] || !cuts.allows(i, j)) continue;
         double added, key;
         bounds_.evaluatePlacement(i, j, added, key);
-        if (bounds_.mayBeBelow(key, thr)) out.push_back({j, added, key}), ++taken;
+        if (bounds_.mayBeBelow(key, thr))
+          out.push_back({j, added, key}), ++taken;
+        else
+          leftOut = std::min(leftOut, key);
       }
     }
   } else {
     double added, key;
     bounds_.evaluateDeletion(i, added, key);
-    if (bounds_.mayBeBelow(key, thr)) out.push_back({-1, added, key});
+    if (bounds_.mayBeBelow(key, thr))
+      out.push_back({-1, added, key});
+    else
+      leftOut = key;
     for (int j : bounds_.targetsByEstimate(i)) {
       double estimate = bounds_.placementEstimate(i, j);
-      if (!bounds_.mayBeBelow(estimate, thr)) break;
+      if (!bounds_.mayBeBelow(estimate, thr)) {
+        leftOut = std::min(leftOut, estimate);
+        break;
+      }
       if (dive && out.size() > kDiveWidth) break;
       if (state_.targetUsed[j] || !cuts.allows(i, j)) continue;
       out.push_back({j, p.sub(i, j) + bounds_.loopCost(i, j), estimate});

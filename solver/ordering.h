@@ -27,8 +27,10 @@ class BranchOrdering {
 
   // The options of node i whose key stays below `limitForNode`, cheapest
   // first. A dive takes only a few of the targets away from the placed
-  // neighbours' images.
-  void branches(int i, const Frontier &f, double limitForNode, bool dive, std::vector<Option> &out);
+  // neighbours' images. `leftOut` becomes a bound on the keys of the
+  // options left out for reaching the limit (+inf when none).
+  void branches(int i, const Frontier &f, double limitForNode, bool dive, std::vector<Option> &out,
+                double &leftOut);
 
  private:
   void markNeighbourhood(int i);
