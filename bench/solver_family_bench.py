@@ -89,7 +89,7 @@ def rows():
             for miss in (False, True):
                 gen = ["--shape", shape, "--degree", str(deg), "--pattern", str(p), "--target", str(t),
                        "--extra", str(extra)] + (["--miss"] if miss else [])
-                add("si", "%-9s %2d in %4d%s" % (shape, p, t, " miss" if miss else ""), gen, [], 4, quick,
+                add("si", "%-9s %2d in %4d%s" % (shape, p, t, " miss" if miss else ""), gen, [], 6, quick,
                     p <= 10 and t <= 100)
     return r
 
@@ -102,6 +102,8 @@ def parse_run(stderr):
         nodes = (nodes or 0) + int(m.group(3))
         if m.group(2) == "optimal":
             costs.append(float(m.group(1)))
+    for m in re.finditer(r"solution \d+: none found, [0-9.]+ s, (\d+) search nodes", stderr):
+        nodes = (nodes or 0) + int(m.group(1))
     return nodes, "time limit reached" in stderr, costs
 
 

@@ -1,47 +1,117 @@
 #!/usr/bin/env python3
-"""Scale of trivial inputs for kestrel: a pattern of N isolated nodes against
-a target of M nodes without edges, every distance 0 and every creation cost
-1e9 (so all but M pattern nodes are deleted, and every choice of which ties).
-Prints the wall time of the whole process, the time kestrel reports for the
-search and its search nodes, for growing N. Usage:
-solver_scale_bench.py [KESTREL] [--targets M] [--sizes N,N,...]
+"""Scale of large easy inputs for kestrel: the time and peak memory of the
+whole process, and the search nodes, for growing sizes, for one program or
+two side by side (before | after).
+
+Rows:
+  isolated  a pattern of N isolated nodes against a target of M nodes
+            without edges, every distance 0, every creation cost 1e9 (all
+            but M pattern nodes are deleted, and every choice ties)
+  planted   a noisy copy of a 5-30 node pattern in a sparse target of
+            20,000-100,000 nodes (solver_families.py planted)
+  sparse    a large sparse pattern planted in a large sparse target
+
+Usage: solver_scale_bench.py [KESTREL [KESTREL2]] [--rows isolated,planted,sparse]
+       [--sizes N,N,...] [--targets M,M,...] [--cache DIR] [--limit S]
+The generated models are kept in --cache (default: a temporary folder); the
+largest planted ones take a few minutes to write the first time.
 """
 import argparse
 import os
-import re
 import subprocess
+import sys
 import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import solver_families  # noqa: E402
+import solver_family_bench  # noqa: E402
 
 
-def model(n, m):
+def isolated_model(path, n, m):
     graph = lambda k: ("Graph {\nnbVertices = %d\ncreationCost {\n" % k + "\t1000000000.000000\n" * k +
                        "}\nnbEdges = 0 {\n}\ncreationCost {\n}\n}\n")
-    return (graph(n) + graph(m) + "VerticesDistances {\n" + ("\t0.000000" * m + "\n") * n +
-            "}\nEdgesDistances {\n}\n")
+    with open(path, "w") as f:
+        f.write(graph(n) + graph(m) + "VerticesDistances {\n")
+        row = "\t0.000000" * m + "\n"
+        for _ in range(n):
+            f.write(row)
+        f.write("}\nEdgesDistances {\n}\n")
+
+
+def cached(cache, name, write):
+    d = os.path.join(cache, name)
+    path = os.path.join(d, "model.txt")
+    if not os.path.exists(path):
+        tmp = d + ".part"
+        os.makedirs(tmp, exist_ok=True)
+        write(os.path.join(tmp, "model.txt"))
+        os.replace(tmp, d)
+    return path
+
+
+def family(name, gen):
+    return lambda path: solver_families.generate([name, os.path.dirname(path), "--seed", "1"] + gen)
+
+
+def rows(a):
+    r = []
+    if "isolated" in a.rows:
+        for m in [int(x) for x in a.targets.split(",")]:
+            for n in [int(x) for x in a.sizes.split(",")]:
+                r.append(("isolated", "%6d vs %4d" % (n, m), "isolated-%d-%d" % (n, m),
+                          lambda path, n=n, m=m: isolated_model(path, n, m)))
+    if "planted" in a.rows:
+        for p, t in [(5, 20000), (30, 20000), (10, 50000), (30, 50000), (5, 100000), (30, 100000)]:
+            gen = ["--pattern", str(p), "--target", str(t), "--copies", "5"]
+            r.append(("planted", "%6d in %6d" % (p, t), "planted-%d-%d" % (p, t), family("planted", gen)))
+    if "sparse" in a.rows:
+        for p, t in [(200, 2000), (500, 5000), (1000, 10000)]:
+            gen = ["--pattern", str(p), "--target", str(t), "--copies", "2"]
+            r.append(("sparse", "%6d in %6d" % (p, t), "sparse-%d-%d" % (p, t), family("planted", gen)))
+    return r
+
+
+def run(kestrel, model, limit):
+    """(wall seconds, peak resident MB, search nodes or None, timed out)."""
+    with tempfile.NamedTemporaryFile("r") as peak:
+        # /usr/bin/time measures the program alone (a child forked from this
+        # process would count this process's memory too).
+        t0 = time.perf_counter()
+        r = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name, kestrel, "-V", "1", "-t", str(limit), model],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        wall = time.perf_counter() - t0
+        if r.returncode != 0:
+            raise RuntimeError("%s %s: status %d: %s" % (kestrel, model, r.returncode, r.stderr))
+        kb = float(peak.read().split()[-1])
+    nodes, timeout, _ = solver_family_bench.parse_run(r.stderr)
+    return wall, kb / 1024.0, nodes, timeout
 
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("kestrel", nargs="?", default=os.path.join(HERE, "..", "build", "release", "bin", "kestrel"))
-    ap.add_argument("--targets", type=int, default=1)
-    ap.add_argument("--sizes", default="2500,5000,10000,20000,40000")
+    default = os.path.join(HERE, "..", "build", "release", "bin", "kestrel")
+    ap.add_argument("kestrel", nargs="*", default=[default])
+    ap.add_argument("--rows", default="isolated,planted,sparse")
+    ap.add_argument("--sizes", default="10000,20000,40000,80000")
+    ap.add_argument("--targets", default="1,100")
+    ap.add_argument("--cache", help="keep generated models here (default: a temporary folder)")
+    ap.add_argument("--limit", type=float, default=120, help="time limit per run (-t), seconds")
     a = ap.parse_args()
-    print("N isolated pattern nodes, %d target nodes, no edges, distances 0, creation costs 1e9" % a.targets)
-    print("%8s %10s %12s %14s" % ("N", "wall s", "search s", "search nodes"))
+    print("wall time of the whole process (s), peak resident memory (MB), search nodes; "
+          "t/o: stopped by the time limit of %g s; load %s" % (a.limit, os.getloadavg()[0]))
+    print("%-9s %-16s" % ("row", "size") + " | ".join("%8s %9s %10s" % ("wall s", "peak MB", "nodes")
+                                                      for _ in a.kestrel))
     with tempfile.TemporaryDirectory() as tmp:
-        for n in [int(x) for x in a.sizes.split(",")]:
-            path = os.path.join(tmp, "model.txt")
-            with open(path, "w") as f:
-                f.write(model(n, a.targets))
-            t0 = time.perf_counter()
-            p = subprocess.run([a.kestrel, "-V", "1", "-t", "120", path], capture_output=True, text=True)
-            wall = time.perf_counter() - t0
-            m = re.search(r"optimal, ([0-9.]+) s, ([0-9]+) search nodes", p.stderr)
-            search, nodes = (m.group(1), m.group(2)) if m else ("-", "-")
-            print("%8d %10.2f %12s %14s" % (n, wall, search, nodes), flush=True)
+        cache = a.cache or tmp
+        for fam, label, key, write in rows(a):
+            model = cached(cache, key, write)
+            cells = []
+            for k in a.kestrel:
+                wall, peak, nodes, timeout = run(k, model, a.limit)
+                cells.append("%8.2f %9.1f %10s" % (wall, peak, "t/o" if timeout else nodes))
+            print("%-9s %-16s" % (fam, label) + " | ".join(cells), flush=True)
 
 
 if __name__ == "__main__":

@@ -2,18 +2,17 @@
 // converted and searched in-process on all cores, the ranked solutions
 // written as JSON Lines in pair order.
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "batch_options.h"
@@ -22,6 +21,7 @@
 #include "pair_list.h"
 #include "progress.h"
 #include "result_records.h"
+#include "search.h"
 #include "shard.h"
 
 namespace {
@@ -35,12 +35,6 @@ class OutputError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-int coreCount() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 void writeAll(int fd, const std::string &text, const std::string &name) {
   std::size_t done = 0;
@@ -129,7 +123,10 @@ int run(int argc, char **argv) {
     }
   }
 
-  const int threads = opt.threads > 0 ? opt.threads : coreCount();
+  const int cores = kestrel::availableCores();
+  const int threads = opt.threads > 0 ? opt.threads : cores;
+  // Fewer pairs at once than cores: a long search of a pair may use the rest.
+  opt.search.searchThreads = std::max(1, cores / threads);
   const WeightsFiles weights{opt.distanceWeights, opt.creationWeights};
   // A bar redrawn in place, unless the results go to the same terminal.
   const bool bar = isatty(2) == 1 && !(opt.output.empty() && isatty(1) == 1);

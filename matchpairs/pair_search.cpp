@@ -15,6 +15,7 @@ SearchOutcome searchPair(const kestrel::CostModel &model, const SearchSettings &
   params.count = settings.count;
   params.cut = settings.cut;
   params.costCap = settings.costCap;
+  params.threads = settings.searchThreads;
   if (settings.seconds) {
     double s = std::min(*settings.seconds, 3.2e7);  // beyond a year is as good as none
     params.deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));

@@ -22,6 +22,9 @@ struct SearchSettings {
   int count = 1;
   std::optional<double> seconds;  // time limit of each pair's search
   std::optional<double> costCap;  // no solution costing more is reported
+  // Threads of each pair's search (the solutions are the same whatever the
+  // number); pairs already run side by side, so one by default.
+  int searchThreads = 1;
 };
 
 struct FoundSolution {

@@ -48,7 +48,7 @@ bool Bounds::listsEveryTarget() const {
   return rows * free <= kMaxCompleteCells && free <= 2 * rows + kCompleteSlack;
 }
 
-bool Bounds::assignmentBoundBelow(const Frontier &f, double limit, double &cleared) {
+bool Bounds::assignmentBoundBelow(const Frontier &f, double limit) {
   // With no limit the bound prunes nothing; a complete assignment still
   // gives a matching to start from.
   if (limit == kInf && !listsEveryTarget()) {
@@ -57,8 +57,7 @@ bool Bounds::assignmentBoundBelow(const Frontier &f, double limit, double &clear
   }
   double margin = 0;
   const double bound = assignmentBound(f, margin);
-  cleared = bound - margin;
-  return !(cleared >= limit);  // NaN (no bound) never prunes
+  return !(bound - margin >= limit);  // NaN (no bound) never prunes
 }
 
 // Lists every free target that unplaced node i may go to, at what placing it
@@ -286,7 +285,9 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
 bool Bounds::completion(std::vector<int> &image) const {
   if (warm_.empty()) return false;
   const WarmStart &slot = warm_[state_.placedCount];
-  if (!slot.complete) return false;
+  // Only the assignment made for this very partial matching describes a
+  // completion of it.
+  if (!slot.valid || !slot.complete || slot.image != state_.image) return false;
   image = state_.image;
   for (int i = 0; i < problem_.n1; ++i) {
     if (state_.isPlaced(i)) continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <unordered_map>
 #include <cfloat>
 #include <climits>
 #include <cstdint>
@@ -46,8 +47,9 @@ bool sumsAreExact(const Problem &p, double terms, double &granule) {
 
 }  // namespace
 
-Bounds::Bounds(const Problem &problem, const PartialMatching &state, TargetMarks &marks)
+Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &marks)
     : problem_(problem), state_(state), marks_(marks), filter_(problem) {
+  state.observe(this);
   const Problem &p = problem;
   const int n1 = p.n1, n2 = p.n2;
   groupDeletion_.resize(p.groups.size());
@@ -65,27 +67,32 @@ Bounds::Bounds(const Problem &problem, const PartialMatching &state, TargetMarks
     halfEdgeDeletion_[i] = h;
   }
   // Static estimate of each placement with all neighbours unplaced and
-  // every target node free (the state is still empty).
-  placementEstimate_.assign(static_cast<std::size_t>(n1) * n2, kInf);
+  // every target node free (the state is still empty). A node without
+  // edges or loops is estimated at its substitution cost: no row kept.
+  estimateRow_.assign(n1, -1);
+  int rows = 0;
+  for (int i = 0; i < n1; ++i)
+    if (!p.nodeGroups[i].empty() || p.loopGroup[i] >= 0) estimateRow_[i] = rows++;
+  estimates_.assign(static_cast<std::size_t>(rows) * n2, kInf);
   allowed_.assign(static_cast<std::size_t>(n1) * n2, 0);
   for (int i = 0; i < n1; ++i)
     for (int j = 0; j < n2; ++j) {
       double added, key;
       evaluatePlacement(i, j, added, key);
-      placementEstimate_[index(i, j)] = key;
+      if (estimateRow_[i] >= 0) estimates_[static_cast<std::size_t>(estimateRow_[i]) * n2 + j] = key;
       allowed_[index(i, j)] = key < kInf;
     }
   // Pairs that no matching of finite cost uses count as forbidden.
   filter_.filter(allowed_);
   targetsByEstimate_.assign(n1, {});
   for (int i = 0; i < n1; ++i) {
+    double *row = estimateRow_[i] < 0 ? nullptr : estimates_.data() + static_cast<std::size_t>(estimateRow_[i]) * n2;
     for (int j = 0; j < n2; ++j) {
-      if (!allowed_[index(i, j)]) placementEstimate_[index(i, j)] = kInf;
-      if (placementEstimate_[index(i, j)] < kInf) targetsByEstimate_[i].push_back(j);
+      if (row != nullptr && !allowed_[index(i, j)]) row[j] = kInf;
+      if (allowed_[index(i, j)]) targetsByEstimate_[i].push_back(j);
     }
-    const double *row = placementEstimate_.data() + index(i, 0);
     std::stable_sort(targetsByEstimate_[i].begin(), targetsByEstimate_[i].end(),
-                     [row](int a, int b) { return row[a] < row[b]; });
+                     [this, i](int a, int b) { return placementEstimate(i, a) < placementEstimate(i, b); });
   }
   creationStep_ = kInf;
   for (double c : p.nodeDel)
@@ -121,6 +128,7 @@ Bounds::Bounds(const Problem &problem, const PartialMatching &state, TargetMarks
   cheapestPlacement_.assign(n1, kInf);
   cheapestOption_.assign(n1, kInf);
   cheapestNodeCost_.assign(n1, kInf);
+  countedMustPlace_.assign(n1, 0);
 }
 
 void Bounds::startRound(const Cuts &cuts) {
@@ -139,6 +147,96 @@ void Bounds::startRound(const Cuts &cuts) {
       if (placementEstimate(i, j) < kInf && cuts.allows(i, j)) d = std::min(d, p.sub(i, j) + loopCost(i, j));
     cheapestNodeCost_[i] = d;
   }
+  classesBuilt_ = false;
+  unplacedCheapest_.reset(p.n1);
+  idleMustPlace_ = 0;
+  std::fill(countedMustPlace_.begin(), countedMustPlace_.end(), 0);
+  for (int i = 0; i < p.n1; ++i) standingChanged(i);
+  idleSince_.clear();
+  syncToken_ = 0;  // every Frontier fills its idle entries afresh
+}
+
+void Bounds::standingChanged(int i) {
+  if (cuts_ == nullptr) return;  // no round yet: startRound takes every node in
+  const bool idle = state_.isIdle(i);
+  const bool mustPlace = idle && isolatedDeletion(i) == kInf;
+  if (mustPlace != static_cast<bool>(countedMustPlace_[i])) {
+    idleMustPlace_ += mustPlace ? 1 : -1;
+    countedMustPlace_[i] = mustPlace;
+  }
+  if (classesBuilt_) idleClasses_.setPresent(i, idle);
+  if (state_.isPlaced(i)) {
+    unplacedCheapest_.set(i, 0);
+  } else if (idle) {
+    unplacedCheapest_.set(i, cheapestOption_[i]);
+    idleSince_.push_back(i);
+  }
+  // A frontier node's term is renewed by the next assess.
+}
+
+namespace {
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) { return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
+
+std::uint64_t bitsOf(double v) {
+  if (v == 0) v = 0;  // -0 and 0 count alike
+  return std::bit_cast<std::uint64_t>(v);
+}
+
+}  // namespace
+
+const IdleClasses *Bounds::idleClasses() {
+  const int idle = problem_.n1 - state_.placedCount - static_cast<int>(state_.frontier().size());
+  if (idle < idleClassesFrom_) return nullptr;
+  if (!classesBuilt_) buildIdleClasses();
+  return &idleClasses_;
+}
+
+// Nodes fall into one class when everything the bounds and the choice of
+// the next node read of an idle node is the same: degree, deletion,
+// cheapest option, and the targets by estimate with their estimates and
+// whether the cuts allow them.
+void Bounds::buildIdleClasses() {
+  const Problem &p = problem_;
+  const Cuts &cuts = *cuts_;
+  auto same = [&](int a, int b) {
+    if (p.degree[a] != p.degree[b] || isolatedDeletion(a) != isolatedDeletion(b) ||
+        cheapestOption_[a] != cheapestOption_[b])
+      return false;
+    const std::vector<int> &ra = targetsByEstimate_[a], &rb = targetsByEstimate_[b];
+    if (ra != rb) return false;
+    for (int j : ra)
+      if (placementEstimate(a, j) != placementEstimate(b, j) || cuts.allows(a, j) != cuts.allows(b, j)) return false;
+    return true;
+  };
+  std::unordered_map<std::uint64_t, std::vector<int>> byKey;  // key -> first node of each class
+  std::vector<int> classOf(p.n1);
+  std::vector<char> present(p.n1);
+  int classCount = 0;
+  for (int i = 0; i < p.n1; ++i) {
+    std::uint64_t h = mix(static_cast<std::uint64_t>(p.degree[i]), bitsOf(isolatedDeletion(i)));
+    h = mix(h, bitsOf(cheapestOption_[i]));
+    for (int j : targetsByEstimate_[i])
+      h = mix(mix(h, static_cast<std::uint64_t>(j) * 2 + cuts.allows(i, j)), bitsOf(placementEstimate(i, j)));
+    std::vector<int> &firsts = byKey[h];
+    int c = -1;
+    for (int first : firsts)
+      if (same(first, i)) c = classOf[first];
+    if (c < 0) {
+      c = classCount++;
+      firsts.push_back(i);
+    }
+    classOf[i] = c;
+    present[i] = state_.isIdle(i);
+  }
+  idleClasses_.build(classOf, classCount, present);
+  classesBuilt_ = true;
+}
+
+void Bounds::fillIdle(Frontier &f, int i) const {
+  f.cheapest[i] = cheapestOption_[i];
+  f.placement[i] = cheapestPlacement_[i];
+  f.deletion[i] = isolatedDeletion(i);
 }
 
 double Bounds::limitAbove(double value) const {
@@ -305,54 +403,62 @@ double Bounds::placedEdgeHalfDeletion(int i) const {
 
 double Bounds::assess(Frontier &f) {
   const Problem &p = problem_;
+  // The idle nodes' entries: all of them for a Frontier that has not
+  // followed the changes, else those of the nodes idle since last time.
+  if (f.sync.token == 0 || f.sync.token != syncToken_) {
+    for (int i = 0; i < p.n1; ++i)
+      if (state_.isIdle(i)) fillIdle(f, i);
+    f.sync.token = syncToken_ = ++lastToken_;
+  } else {
+    for (int i : idleSince_)
+      if (state_.isIdle(i)) fillIdle(f, i);
+  }
+  idleSince_.clear();
   f.options.clear();
-  f.anyFrontierNode = false;
-  double sum = 0, magnitude = 0;
-  for (int i = 0; i < p.n1; ++i) {
-    if (state_.isPlaced(i)) continue;
-    if (state_.placedNeighbours[i] == 0) {
-      f.cheapest[i] = cheapestOption_[i];
-      f.placement[i] = cheapestPlacement_[i];
-      f.deletion[i] = isolatedDeletion(i);
-    } else {
-      f.anyFrontierNode = true;
-      f.first[i] = static_cast<int>(f.options.size());
-      double best = kInf, added, key;
-      evaluateDeletion(i, added, key);
-      f.deletion[i] = key;
-      if (key < kInf) f.options.push_back({-1, added, key});
-      marks_.next();
-      for (int a : p.neighbours[i]) {
-        int x = state_.image[a];
-        if (x < 0) continue;
-        for (int y : p.targetNeighbours[x]) {
-          if (!marks_.markNew(y)) continue;
-          if (!placeable(i, y)) continue;
-          evaluatePlacement(i, y, added, key);
-          if (key < kInf && filter_.placementFits(i, y, state_, allowed_)) {
-            f.options.push_back({y, added, key});
-            best = std::min(best, key);
-          }
+  f.anyFrontierNode = !state_.frontier().empty();
+  f.mustPlace = idleMustPlace_;
+  for (int i : state_.frontier()) {
+    f.first[i] = static_cast<int>(f.options.size());
+    double best = kInf, added, key;
+    evaluateDeletion(i, added, key);
+    f.deletion[i] = key;
+    if (key < kInf) f.options.push_back({-1, added, key});
+    else ++f.mustPlace;
+    marks_.next();
+    for (int a : p.neighbours[i]) {
+      int x = state_.image[a];
+      if (x < 0) continue;
+      for (int y : p.targetNeighbours[x]) {
+        if (!marks_.markNew(y)) continue;
+        if (!placeable(i, y)) continue;
+        evaluatePlacement(i, y, added, key);
+        if (key < kInf && filter_.placementFits(i, y, state_, allowed_)) {
+          f.options.push_back({y, added, key});
+          best = std::min(best, key);
         }
       }
-      f.last[i] = static_cast<int>(f.options.size());
-      f.farPlacement[i] = farBound(i);
-      f.placement[i] = std::min(best, f.farPlacement[i]);
-      f.cheapest[i] = std::min(f.placement[i], f.deletion[i]);
     }
-    sum += f.cheapest[i];
-    magnitude += std::fabs(f.cheapest[i]);
-    if (sum == kInf) return kInf;
+    f.last[i] = static_cast<int>(f.options.size());
+    f.farPlacement[i] = farBound(i);
+    f.placement[i] = std::min(best, f.farPlacement[i]);
+    f.cheapest[i] = std::min(f.placement[i], f.deletion[i]);
+    unplacedCheapest_.set(i, f.cheapest[i]);
+    if (f.cheapest[i] == kInf) return kInf;
   }
-  f.magnitude = magnitude;
-  return sum;
+  f.magnitude = unplacedCheapest_.magnitude();
+  return unplacedCheapest_.total();
 }
 
-bool Bounds::placementsFit(const Frontier &f, double limit, double &cleared) {
+bool Bounds::placementsFit(const Frontier &f, double limit) {
   const Problem &p = problem_;
   const int freeTargetCount = p.n2 - state_.usedTargets;
-  if (p.n1 - state_.placedCount <= freeTargetCount || listsEveryTarget())
-    return assignmentBoundBelow(f, limit, cleared);
+  if (p.n1 - state_.placedCount <= freeTargetCount || listsEveryTarget()) return assignmentBoundBelow(f, limit);
+  // With no limit only the nodes that may not be deleted can fail (the sum
+  // below is finite once assess found every node an option).
+  if (limit == kInf) return f.mustPlace <= freeTargetCount;
+  // Many idle nodes are taken a class at a time: the members of one count
+  // alike, and at most freeTargetCount of them can be placed.
+  const IdleClasses *classes = idleClasses();
   double total = state_.cost;
   // Both bounds below add deletion costs and then take back savings of
   // nearly the same size, so they round at the scale of the largest terms
@@ -361,25 +467,46 @@ bool Bounds::placementsFit(const Frontier &f, double limit, double &cleared) {
   double magnitude = std::fabs(state_.cost);
   int mustPlace = 0;
   gaps_.clear();
-  for (int i = 0; i < p.n1; ++i) {
-    if (state_.isPlaced(i)) continue;
-    if (f.deletion[i] == kInf) {
-      total += f.placement[i];
-      magnitude += std::fabs(f.placement[i]);
-      ++mustPlace;
+  // `times` unplaced nodes with this placement and deletion.
+  auto take = [&](double placement, double deletion, int times) {
+    if (deletion == kInf) {
+      total += times * placement;
+      magnitude += times * std::fabs(placement);
+      mustPlace += times;
     } else {
-      total += f.deletion[i];
-      magnitude += std::fabs(f.deletion[i]);
-      if (f.placement[i] < f.deletion[i]) {
-        gaps_.push_back(f.placement[i] - f.deletion[i]);
-        magnitude += std::fabs(f.placement[i]);
+      total += times * deletion;
+      magnitude += times * std::fabs(deletion);
+      if (placement < deletion) {
+        gaps_.insert(gaps_.end(), std::min(times, freeTargetCount), placement - deletion);
+        magnitude += times * std::fabs(placement);
       }
+    }
+  };
+  // The columns of the sharper bound below: the unplaced nodes, of a class
+  // only as many as there are free targets.
+  unplacedNodes_.clear();
+  if (classes == nullptr) {
+    for (int i = 0; i < p.n1; ++i) {
+      if (state_.isPlaced(i)) continue;
+      take(f.placement[i], f.deletion[i], 1);
+      unplacedNodes_.push_back(i);
+    }
+  } else {
+    for (int i : state_.frontier()) {
+      take(f.placement[i], f.deletion[i], 1);
+      unplacedNodes_.push_back(i);
+    }
+    for (int c = 0; c < classes->classCount(); ++c) {
+      const int times = classes->presentCount(c);
+      if (times == 0) continue;
+      const int i = classes->lowest(c);
+      take(f.placement[i], f.deletion[i], times);
+      unplacedNodes_.insert(unplacedNodes_.end(), std::min(times, freeTargetCount), i);
     }
   }
   // (None where every sum is exact.)
   const double terms = p.n1 + 2.0;
   const double roundingAllowance = relativeError_ == 0 ? 0.0 : terms * terms * DBL_EPSILON * magnitude;
-  cleared = kInf;
   if (mustPlace > freeTargetCount) return false;
   std::size_t room = static_cast<std::size_t>(freeTargetCount - mustPlace);
   if (gaps_.size() > room) {
@@ -388,22 +515,23 @@ bool Bounds::placementsFit(const Frontier &f, double limit, double &cleared) {
   }
   double simple = total;
   for (double gap : gaps_) simple += gap;
-  cleared = simple - roundingAllowance;
-  if (!(cleared < limit)) return false;
-  if (mustPlace > 0 || freeTargetCount == 0 || limit == kInf) return true;
+  if (!(simple - roundingAllowance < limit)) return false;
+  if (mustPlace > 0 || freeTargetCount == 0) return true;
   // Sharper: the free targets go to distinct nodes. Row = free target,
   // column = unplaced node, entry = what placing it there saves at most
   // against deleting it.
   freeTargets_.clear();
   for (int j = 0; j < p.n2; ++j)
     if (!state_.targetUsed[j]) freeTargets_.push_back(j);
-  unplacedNodes_.clear();
-  for (int i = 0; i < p.n1; ++i)
-    if (!state_.isPlaced(i)) unplacedNodes_.push_back(i);
   const int rows = static_cast<int>(freeTargets_.size()), cols = static_cast<int>(unplacedNodes_.size());
   saving_.assign(static_cast<std::size_t>(rows) * cols, 0.0);
   for (int c = 0; c < cols; ++c) {
     int i = unplacedNodes_[c];
+    if (c > 0 && unplacedNodes_[c - 1] == i) {  // another member of the class
+      for (int r = 0; r < rows; ++r)
+        saving_[static_cast<std::size_t>(r) * cols + c] = saving_[static_cast<std::size_t>(r) * cols + c - 1];
+      continue;
+    }
     bool frontier = state_.placedNeighbours[i] > 0;
     for (int r = 0; r < rows; ++r) {
       int j = freeTargets_[r];
@@ -425,8 +553,7 @@ bool Bounds::placementsFit(const Frontier &f, double limit, double &cleared) {
   if (!minCostAssignment(rows, cols, saving_, rowToColumn_)) return true;
   double sharp = total;
   for (int r = 0; r < rows; ++r) sharp += saving_[static_cast<std::size_t>(r) * cols + rowToColumn_[r]];
-  cleared = sharp - roundingAllowance;
-  return cleared < limit;
+  return sharp - roundingAllowance < limit;
 }
 
 }  // namespace kestrel

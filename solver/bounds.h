@@ -6,12 +6,15 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "assignment.h"
 #include "cuts.h"
 #include "filtering.h"
+#include "idle_classes.h"
+#include "pairwise_sum.h"
 #include "partial_matching.h"
 #include "problem.h"
 
@@ -24,8 +27,22 @@ struct Option {
   double key;    // `added` plus the half share of the edges to unplaced neighbours
 };
 
+// Which state of the Bounds a Frontier's entries for idle nodes follow. A
+// copy follows none (it would miss the updates that go to the original).
+struct FrontierSync {
+  std::uint64_t token = 0;
+  FrontierSync() = default;
+  FrontierSync(const FrontierSync &) {}
+  FrontierSync &operator=(const FrontierSync &) {
+    token = 0;
+    return *this;
+  }
+};
+
 // What a search node works out about the unplaced pattern nodes. Used up
 // before the search goes one level deeper, so one copy serves all levels.
+// The entries of the idle nodes (no placed neighbour) only change with the
+// round, and are rewritten only when a node becomes idle.
 struct Frontier {
   std::vector<Option> options;      // options of the frontier nodes, node by node
   std::vector<int> first, last;     // each frontier node's slice of options
@@ -35,14 +52,27 @@ struct Frontier {
   std::vector<double> deletion;     // and its deletion
   bool anyFrontierNode = false;     // some unplaced node has a placed neighbour
   double magnitude = 0;             // sum of the magnitudes of the cheapest options
+  int mustPlace = 0;                // unplaced nodes that may not be deleted
+  FrontierSync sync;
 };
 
-class Bounds {
+// Keeps, besides, each unplaced node's cheapest option in a sum that is
+// updated as nodes are placed and taken back (the state tells it), so a
+// search node costs work for its frontier nodes, not for every node.
+class Bounds : private PlacementObserver {
  public:
-  Bounds(const Problem &problem, const PartialMatching &state, TargetMarks &marks);
+  Bounds(const Problem &problem, PartialMatching &state, TargetMarks &marks);
+  Bounds(const Bounds &) = delete;
+  Bounds &operator=(const Bounds &) = delete;
 
   // Prepares the tables that depend on what earlier solutions forbid.
   void startRound(const Cuts &cuts);
+  // The idle nodes by class, when there are enough of them to pay (else
+  // nullptr); worked out once a round, then kept up to date.
+  const IdleClasses *idleClasses();
+  // From how many idle nodes on the classes are used (kIdleClassesFrom);
+  // they give the same bounds and choices as the nodes one by one.
+  void useIdleClassesFrom(int nodes) { idleClassesFrom_ = nodes; }
 
   // The cost of placing unplaced node i onto free target node j: `added` is
   // what it adds now, `key` also the share of its edges to unplaced
@@ -52,7 +82,7 @@ class Bounds {
   // Cost of i's self-loops when i goes to j.
   double loopCost(int i, int j) const;
   bool placeable(int i, int j) const {
-    return !state_.targetUsed[j] && placementEstimate(i, j) < HUGE_VAL && cuts_->allows(i, j);
+    return !state_.targetUsed[j] && allowed_[index(i, j)] && cuts_->allows(i, j);
   }
 
   // Fills `f` for every unplaced node; returns the sum of their cheapest
@@ -60,17 +90,21 @@ class Bounds {
   double assess(Frontier &f);
   // With more unplaced pattern nodes than free target nodes, all but that
   // many are deleted: a bound that the per-node minima miss. False when it
-  // shows that nothing here comes below `limit`, and then `cleared` is the
-  // bound that showed it.
-  bool placementsFit(const Frontier &f, double limit, double &cleared);
+  // shows that nothing here comes below `limit`.
+  bool placementsFit(const Frontier &f, double limit);
   // The unplaced nodes charged by one assignment onto distinct targets
   // (assignment_bound.cpp). False when that shows nothing comes below
-  // `limit`, and then `cleared` is that bound.
-  bool assignmentBoundBelow(const Frontier &f, double limit, double &cleared);
+  // `limit`.
+  bool assignmentBoundBelow(const Frontier &f, double limit);
   // That bound on the whole matching (the placed cost included), with the
   // rounding it may carry; +inf when no assignment exists, NaN when it is
   // not worked out (one node left, or too large a matrix).
   double assignmentBound(const Frontier &f, double &roundingMargin);
+  // Drops the assignments kept for warm starts, so that what follows does
+  // not depend on what this object searched before.
+  void forgetWarmStarts() {
+    for (WarmStart &w : warm_) w.valid = false;
+  }
 
   // After assignmentBound: where its assignment lists every free target
   // for every row, the complete matching it describes (the placed nodes as
@@ -84,11 +118,18 @@ class Bounds {
   // Smallest positive creation cost of a pattern element (0 when none).
   double creationStep() const { return creationStep_; }
   // Placement estimate with no neighbour placed and every target free.
-  double placementEstimate(int i, int j) const { return placementEstimate_[index(i, j)]; }
+  // (+inf where no matching of finite cost places i onto j.)
+  double placementEstimate(int i, int j) const {
+    const int row = estimateRow_[i];
+    if (row >= 0) return estimates_[static_cast<std::size_t>(row) * problem_.n2 + j];
+    return allowed_[index(i, j)] ? problem_.sub(i, j) : HUGE_VAL;
+  }
   // Targets with a finite estimate, cheapest first.
   const std::vector<int> &targetsByEstimate(int i) const { return targetsByEstimate_[i]; }
   // Deletion of a node with no placed neighbour, with half of its edges.
   double isolatedDeletion(int i) const { return nodeDeletion_[i] + halfEdgeDeletion_[i]; }
+  // The cheapest option of a node with no placed neighbour (this round).
+  double idleCheapest(int i) const { return cheapestOption_[i]; }
   // Half the deletion of i's edges to placed neighbours.
   double placedEdgeHalfDeletion(int i) const;
   const Cuts &cuts() const { return *cuts_; }
@@ -107,6 +148,9 @@ class Bounds {
   bool mayBeBelow(double key, double limit) const { return key - relativeError_ * std::fabs(key) < limit; }
 
  private:
+  void standingChanged(int i) override;
+  void fillIdle(Frontier &f, int i) const;
+  void buildIdleClasses();
   std::size_t index(int i, int j) const { return static_cast<std::size_t>(i) * problem_.n2 + j; }
   double openEdgeCost(const std::vector<int> &edges, bool out, int j);
   const std::vector<int> &edgesAt(int j, bool out) const;
@@ -123,7 +167,10 @@ class Bounds {
   std::vector<double> halfEdgeDeletion_;  // half of all its other edges deleted
   PairFilter filter_;
   std::vector<char> allowed_;  // pairs the filter leaves, n1 x n2
-  std::vector<double> placementEstimate_;
+  // Placement estimates of the nodes with edges or loops, a row each
+  // (estimateRow_, -1 for the others: theirs is the substitution cost).
+  std::vector<int> estimateRow_;
+  std::vector<double> estimates_;
   std::vector<std::vector<int>> targetsByEstimate_;
   std::vector<double> edgeCheapest_;  // cheapest cost of each pattern edge anywhere
   double creationStep_ = 0;
@@ -137,6 +184,20 @@ class Bounds {
   std::vector<double> cheapestPlacement_;  // with nothing placed
   std::vector<double> cheapestOption_;     // placement or deletion, nothing placed
   std::vector<double> cheapestNodeCost_;   // node cost with loops
+  // Kept up to date as nodes change standing: each unplaced node's cheapest
+  // option (an idle node's from the table above; a frontier node's as the
+  // last assess found it, renewed by the next), and the idle nodes that may
+  // not be deleted.
+  PairwiseSum unplacedCheapest_;
+  int idleMustPlace_ = 0;
+  std::vector<char> countedMustPlace_;
+  // Nodes that became idle since the last assess, whose entries the
+  // Frontier that assess filled (syncToken_) has yet to take.
+  std::vector<int> idleSince_;
+  std::uint64_t syncToken_ = 0, lastToken_ = 0;
+  IdleClasses idleClasses_;
+  bool classesBuilt_ = false;  // this round
+  int idleClassesFrom_ = kIdleClassesFrom;
 
   // Scratch.
   // Scratch of evaluatePlacement: the edges to unplaced neighbours, leaving

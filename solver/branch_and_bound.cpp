@@ -3,19 +3,34 @@
 #include <algorithm>
 #include <cmath>
 
+#include "search_threads.h"
+
 namespace kestrel {
 namespace {
 
 constexpr double kInf = HUGE_VAL;
-// Searches below widening limits before the unlimited one (see searchInBands):
-// at most this many, each at most this many creation steps wider than the
-// last unless its least left-out bound lies further, and taking in about one
-// left-out bound per this many search nodes of the last band.
-constexpr int kBands = 48;
-constexpr double kBandWidening = 1;
-constexpr std::uint64_t kLeftOutPerNode = 16;
 // How many matchings a search remembers for the incumbents of later runs.
 constexpr std::size_t kEarlierKept = 256;
+
+// Restart budgets follow the sequence 1 1 2 1 1 2 4 1 1 2 1 1 2 4 8 ...
+// (the dive takes the first term, restart k the next): many short runs,
+// now and then a long one, and the budget of some round eventually exceeds
+// any search. A run that ends before its budget was complete.
+std::uint64_t restartSequence(std::uint64_t k) {
+  for (;;) {
+    std::uint64_t half = 1;  // the smallest power of two with 2 * half - 1 >= k
+    while (2 * half - 1 < k) half *= 2;
+    if (k == 2 * half - 1) return half;
+    k -= half - 1;
+  }
+}
+
+// Search nodes per unit of that sequence: a few hundred, and room for a
+// dive through every pattern node several times over.
+std::uint64_t restartUnit(const SearchParams &params, int patternNodes) {
+  if (params.restartUnit != 0) return params.restartUnit;
+  return std::max<std::uint64_t>(200, 4 * (static_cast<std::uint64_t>(patternNodes) + 1));
+}
 
 }  // namespace
 
@@ -26,7 +41,8 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
       marks_(problem.n2),
       bounds_(problem, state_, marks_),
       ordering_(problem, state_, bounds_, marks_),
-      exact_(problem) {
+      exact_(problem),
+      nogoods_(problem.n2) {
   const int n1 = problem.n1;
   frontier_.first.assign(n1, 0);
   frontier_.last.assign(n1, 0);
@@ -55,83 +71,99 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int kee
   bounds_.startRound(cuts);
   seedFromEarlierRuns();
   lastProgress_ = Clock::now();
+  budgetSpent_ = false;
   if (expired()) return Outcome::TimedOutEmpty;
   // A first dive gives an incumbent; the full search then starts with a
   // finite bound, which also guides the choice of the first node.
   // (Not needed when an earlier run left one.)
   diving_ = true;
   diveFound_ = false;
-  if (kept_.empty()) descend(0);
+  if (kept_.empty()) {
+    budgetEnd_ = restartUnit(params_, problem_.n1);
+    descend(0);
+    budgetEnd_ = 0;
+    abandoned_ = false;
+  }
   diving_ = false;
   diveFound_ = false;
+  if (!stopped_ && kept_.empty() && !searchWithRestarts()) return Outcome::None;
+  nodesBeforeFullSearch_ = searchNodes_;
   if (!stopped_) searchInBands();
+  nodesBeforeFullSearch_ = 0;
+  if (budgetSpent_) return Outcome::Unfinished;
   if (stopped_) return kept_.empty() ? Outcome::TimedOutEmpty : Outcome::Feasible;
   return kept_.empty() ? Outcome::None : Outcome::Optimal;
 }
 
 // The full search. When the incumbent lies far above the root bound (with
-// creation costs of 1e9, a dive that needed several deletions; in graph-edit
-// pairs, a completion of the root assignment), first look only for
-// matchings below limits that widen from the root bound, each search pruning
-// hard: the first band that holds a matching ends with that band's optimum,
-// which is the overall optimum. Each band notes the bounds of what it left
-// out (below the incumbent); the next band takes in at least the least of
-// them, so that no band ends just short of the optimum by chance, and more
-// of them as far as one creation step further while they are few against
-// the search nodes the band spent.
-void BranchAndBound::searchInBands() {
+// creation costs of 1e9, a dive that needed several deletions), first look
+// only for matchings below root bound + step / 2, then + 3 steps / 2, ...:
+// each such search prunes hard, and the first band that holds a matching
+// ends with that band's optimum, which is the overall optimum.
+double BranchAndBound::bandLimit(int band) {
   const double root = bounds_.rootBound();
   const double step = bounds_.creationStep();
-  if (step > 0 && std::isfinite(root)) {
-    double bandLimit = bounds_.limitAbove(root);
+  if (!(step > 0) || !std::isfinite(root) || band >= kBands) return std::nan("");
+  // Room for m = 0, 1, 2, 3, 6, 12, ... steps, plus half a step: the
+  // bound charges a forced edge deletion half at each end, so a lone half
+  // step beyond m steps already leaves the band.
+  const double m = band < 4 ? band : 3 * std::ldexp(1.0, band - 3);
+  return root + step * (m + 0.5 + 1.0 / 64);
+}
+
+void BranchAndBound::searchInBands() {
+  if (!std::isnan(bandLimit(0))) {
     for (int band = 0; band < kBands && !stopped_; ++band) {
+      const double bandLimit = this->bandLimit(band);
       if (!(bandLimit < incumbentLimit_)) break;
-      leftOut_.start(bandLimit, step);
-      const std::uint64_t nodesBefore = searchNodes_;
       bandLimit_ = limit_ = bandLimit;
       descend(0);
       bandLimit_ = kInf;
       limit_ = incumbentLimit_;
-      // Everything left out costs at least the band's limit, and at least
-      // the least bound left out.
-      if (full() && (kept_.back().upper < bandLimit || kept_.back().upper <= leftOut_.floor())) return;
-      const double least = leftOut_.reach(1);
-      if (!std::isfinite(least)) break;  // nothing left out below the incumbent
-      const std::uint64_t wanted = std::max<std::uint64_t>(1, (searchNodes_ - nodesBefore) / kLeftOutPerNode);
-      const double reach = std::max(least, std::min(leftOut_.reach(wanted), bandLimit + kBandWidening * step));
-      bandLimit = bounds_.limitAbove(reach);
+      // Everything left out costs at least the band's limit.
+      if (full() && kept_.back().upper < bandLimit) return;
     }
     if (stopped_) return;
   }
   descend(0);
 }
 
-void BranchAndBound::LeftOut::start(double base, double step) {
-  base_ = base;
-  floor_ = kInf;
-  width_ = step / 16;
-  count_.assign(kBins, 0);
-  largest_.assign(kBins, -kInf);
-}
-
-void BranchAndBound::LeftOut::note(double bound, double surely) {
-  floor_ = std::min(floor_, surely);
-  if (!(bound >= base_) || !std::isfinite(bound)) return;
-  const double at = (bound - base_) / width_;
-  const int bin = at < kBins - 1 ? static_cast<int>(at) : kBins - 1;
-  ++count_[bin];
-  largest_[bin] = std::max(largest_[bin], bound);
-}
-
-double BranchAndBound::LeftOut::reach(std::uint64_t wanted) const {
-  std::uint64_t seen = 0;
-  double last = kInf;
-  for (int bin = 0; bin < kBins && seen < wanted; ++bin) {
-    if (count_[bin] == 0) continue;
-    seen += count_[bin];
-    last = largest_[bin];
+// Where the dive found nothing, finding any matching is the hard part, and a
+// depth-first search that went wrong near the top may spend ages below. So
+// search again and again, each time with another order of ties and a budget
+// of search nodes from restartSequence, remembering what each run showed to
+// lead nowhere, until a run finds a matching or ends within its budget;
+// such a run was complete. False when it found none: no matching lies below
+// the limit. The node budget for going over to threads does not count here:
+// the restarts run on this thread alone, so their answer does not depend on
+// the threads.
+bool BranchAndBound::searchWithRestarts() {
+  recording_ = true;
+  const std::uint64_t threadBudget = nodeBudget_;
+  nodeBudget_ = UINT64_MAX;
+  bool found = true;
+  for (int round = 1;; ++round) {
+    ordering_.setShuffle(static_cast<std::uint64_t>(round));
+    ordering_.setDeferHanging(round % 2 == 0);
+    budgetEnd_ = searchNodes_ + restartUnit(params_, problem_.n1) * restartSequence(static_cast<std::uint64_t>(round) + 1);
+    abandoned_ = false;
+    descend(0);
+    const bool complete = !abandoned_;
+    budgetEnd_ = 0;
+    abandoned_ = false;
+    if (stopped_ || !kept_.empty()) break;
+    if (complete) {
+      found = false;
+      break;
+    }
   }
-  return last;
+  ordering_.setShuffle(0);
+  ordering_.setDeferHanging(true);
+  recording_ = false;
+  decisions_.clear();
+  nogoods_.clear();
+  nodeBudget_ = threadBudget;
+  return found;
 }
 
 bool BranchAndBound::expired() const { return params_.deadline && Clock::now() >= *params_.deadline; }
@@ -139,6 +171,7 @@ bool BranchAndBound::expired() const { return params_.deadline && Clock::now() >
 void BranchAndBound::tick() {
   Clock::time_point now = Clock::now();
   if (params_.deadline && now >= *params_.deadline) stopped_ = true;
+  if (onTick_ && onTick_(searchNodes_)) stopped_ = true;
   if (params_.onProgress && now - lastProgress_ >= params_.progressInterval) {
     lastProgress_ = now;
     Progress progress;
@@ -165,10 +198,11 @@ void BranchAndBound::seedFromEarlierRuns() {
 }
 
 void BranchAndBound::reachLeaf() {
+  if (splitOut_) return;  // a split only lists subtrees
   if (!state_.coversEverythingRequired()) return;
   if (cuts_->repeats(state_.image)) return;
   const double error = bounds_.sumError(state_.costMagnitude);
-  if (!(state_.cost - error < limit_)) return noteLeftOut(state_.cost, error);
+  if (!(state_.cost - error < limit_)) return;
   // Near the incumbent the sums cannot tell; the model's figures can.
   candidate_.nodes = state_.image;
   candidate_.edges = state_.edgeImage;
@@ -181,6 +215,14 @@ void BranchAndBound::reachLeaf() {
     chooseGroupEdgesExactly(problem_, g, x, y, groupChoice_);
     for (std::size_t r = 0; r < g.edges.size(); ++r) candidate_.edges[g.edges[r]] = groupChoice_[r];
   }
+  if (tieReference_) {
+    if (exact_.compare(candidate_, *tieReference_) != 0 || !std::isfinite(exact_.cost(candidate_))) return;
+    for (const Kept &k : kept_)
+      if (k.matching.nodes == candidate_.nodes) return;  // offered early, then reached
+    kept_.push_back(Kept{candidate_, exact_.cost(candidate_), state_.cost + error});
+    if (kept_.size() == tiesWanted_) stopped_ = true;
+    return;
+  }
   if (full() && exact_.compare(candidate_, kept_.back().matching) >= 0) return;
   if (!full() && params_.costCap && exact_.compareWith(candidate_, *params_.costCap) > 0) return;
   // The dive and the bands may come back to a node map already kept.
@@ -188,6 +230,7 @@ void BranchAndBound::reachLeaf() {
     if (k.matching.nodes == candidate_.nodes) return;
   const double cost = exact_.cost(candidate_);
   if (!std::isfinite(cost)) return;  // beyond the range of costs that can be reported
+  if (shared_) shared_->offer(Kept{candidate_, cost, state_.cost + error}, exact_);
   std::size_t at = kept_.size();
   while (at > 0 && exact_.compare(candidate_, kept_[at - 1].matching) < 0) --at;
   kept_.insert(kept_.begin() + static_cast<std::ptrdiff_t>(at), Kept{candidate_, cost, state_.cost + error});
@@ -220,20 +263,26 @@ void BranchAndBound::tryCompletion() {
   for (auto u = undo_.rbegin(); u != undo_.rend(); ++u) state_.unplace(u->node, u->cost, u->magnitude);
 }
 
-// A bound that a band's limit cut off (computed with rounding up to
-// `error`), unless the incumbent would have cut it off too.
-void BranchAndBound::noteLeftOut(double bound, double error) {
-  if (bandLimit_ < kInf && bound - error < incumbentLimit_)
-    leftOut_.note(bound, bound - error - bounds_.sumError(std::fabs(bound)));
-}
-
 void BranchAndBound::descend(int depth) {
   if (stopped_) return;
+  if (budgetEnd_ != 0 && searchNodes_ >= budgetEnd_) {
+    abandoned_ = true;
+    return;
+  }
   if ((++searchNodes_ & 1023) == 0) {
     tick();
     if (stopped_) return;
   }
+  if (searchNodes_ - nodesBeforeFullSearch_ >= nodeBudget_) {
+    budgetSpent_ = stopped_ = true;
+    return;
+  }
+  if (shared_) followSharedLimit();
   const int n1 = problem_.n1;
+  if (splitOut_ && (depth == splitDepth_ || state_.placedCount == n1)) {
+    splitOut_->push_back(path_);
+    return;
+  }
   if (state_.placedCount == n1) {
     reachLeaf();
     return;
@@ -247,9 +296,8 @@ void BranchAndBound::descend(int depth) {
   // this node's sums, so that only what surely cannot come below is pruned.
   const double error =
       bounds_.sumError(state_.costMagnitude + frontier_.magnitude + (std::isinf(limit_) ? 0.0 : std::fabs(limit_)));
-  if (!(base < limit_ + error)) return noteLeftOut(base, error);
-  double cleared;
-  if (!bounds_.placementsFit(frontier_, limit_ + error, cleared)) return noteLeftOut(cleared, error);
+  if (!(base < limit_ + error)) return;
+  if (!bounds_.placementsFit(frontier_, limit_ + error)) return;
 
   // The assignment's complete matching, where it gives one: a matching to
   // keep if cheaper, and the value to try first.
@@ -262,12 +310,10 @@ void BranchAndBound::descend(int depth) {
   }
 
   const int i = ordering_.pick(frontier_, base, limit_ + error);
-  if (i < 0) return noteLeftOut(limit_ + error, error);  // some node has no option below the limit
+  if (i < 0) return;
   const double rest = base - frontier_.cheapest[i];
   std::vector<Option> &options = branches_[depth];
-  double leftOut;
-  ordering_.branches(i, frontier_, limit_ + error - rest, diving_, options, leftOut);
-  noteLeftOut(rest + leftOut, error);
+  ordering_.branches(i, frontier_, limit_ + error - rest, diving_, options);
   bool preferredFirst = false;
   if (completed) {
     const int want = lastCompletion_[i];
@@ -284,16 +330,120 @@ void BranchAndBound::descend(int depth) {
   for (std::size_t q = 0; q < options.size(); ++q) {
     const Option o = options[q];
     if (!bounds_.mayBeBelow(o.key, limit_ + error - rest)) {
-      noteLeftOut(rest + o.key, error);
       // The rest are in key order, but for the first when moved ahead.
       if (q == 0 && preferredFirst) continue;
       break;
     }
+    if (recording_ && nogoods_.forbids(i, o.target)) continue;
     state_.place(i, o.target, o.added);
+    if (splitOut_) path_.push_back({i, o.target, o.added});
+    if (recording_) {
+      nogoods_.decide(i, o.target);
+      decisions_.push_back({i, o.target});
+    }
     descend(depth + 1);
+    if (recording_) {
+      decisions_.pop_back();
+      nogoods_.undo(i, o.target);
+    }
+    if (splitOut_) path_.pop_back();
     state_.unplace(i, costBefore, magnitudeBefore);
-    if (stopped_ || diveFound_) return;
+    if (abandoned_ && recording_) {
+      // The options tried before this one were searched to the end.
+      for (std::size_t r = 0; r < q; ++r)
+        if (!nogoods_.forbids(i, options[r].target)) nogoods_.add(decisions_, i, options[r].target);
+    }
+    if (stopped_ || diveFound_ || abandoned_) return;
   }
+}
+
+// Parts of one search on several threads. A subtree is searched from the
+// state its placements lead to, with nothing carried over from earlier
+// searches of this object, so that the same subtree under the same fixed
+// limit is always searched the same way.
+
+void BranchAndBound::split(double limit, int depth, std::vector<Subtree> &out) {
+  out.clear();
+  bounds_.forgetWarmStarts();
+  lastCompletion_.clear();
+  splitDepth_ = depth;
+  splitOut_ = &out;
+  path_.clear();
+  bandLimit_ = kInf;
+  incumbentLimit_ = limit_ = limit;
+  stopped_ = budgetSpent_ = false;
+  const std::uint64_t budget = nodeBudget_;
+  nodeBudget_ = UINT64_MAX;
+  lastProgress_ = Clock::now();  // the threads show progress meanwhile
+  descend(0);
+  nodeBudget_ = budget;
+  splitOut_ = nullptr;
+  splitDepth_ = -1;
+  bounds_.forgetWarmStarts();  // made under limits that may depend on timing
+}
+
+void BranchAndBound::startSubtrees(const Cuts &cuts, int index, int keep, SharedIncumbents *shared) {
+  keep_ = keep;
+  kept_.clear();
+  cuts_ = &cuts;
+  solutionIndex_ = index;
+  searchNodes_ = 0;
+  shared_ = shared;
+  bandLimit_ = kInf;
+  incumbentLimit_ = limit_ = capLimit_;
+  stopped_ = budgetSpent_ = false;
+  nodeBudget_ = UINT64_MAX;
+  bounds_.startRound(cuts);
+  lastProgress_ = Clock::now();
+}
+
+void BranchAndBound::enterSubtree(const Subtree &subtree) {
+  bounds_.forgetWarmStarts();
+  lastCompletion_.clear();
+  entered_.clear();
+  for (const Placement &p : subtree) {
+    entered_.push_back({state_.cost, state_.costMagnitude});
+    state_.place(p.node, p.target, p.added);
+  }
+}
+
+void BranchAndBound::leaveSubtree(const Subtree &subtree) {
+  for (std::size_t q = subtree.size(); q-- > 0;)
+    state_.unplace(subtree[q].node, entered_[q].first, entered_[q].second);
+}
+
+void BranchAndBound::followSharedLimit() {
+  const double shared = shared_->limit();
+  if (shared < incumbentLimit_) {
+    incumbentLimit_ = shared;
+    limit_ = std::min(bandLimit_, incumbentLimit_);
+  }
+}
+
+void BranchAndBound::searchSubtree(const Subtree &subtree, double bandLimit) {
+  bandLimit_ = bandLimit;
+  limit_ = std::min(bandLimit_, incumbentLimit_);
+  enterSubtree(subtree);
+  descend(static_cast<int>(subtree.size()));
+  leaveSubtree(subtree);
+  bandLimit_ = kInf;
+  limit_ = incumbentLimit_;
+}
+
+void BranchAndBound::collectTies(const Subtree &subtree, double limit, const Matching &reference, std::size_t wanted) {
+  kept_.clear();
+  shared_ = nullptr;
+  tieReference_ = &reference;
+  tiesWanted_ = wanted;
+  bandLimit_ = kInf;
+  incumbentLimit_ = limit_ = limit;
+  stopped_ = false;
+  enterSubtree(subtree);
+  descend(static_cast<int>(subtree.size()));
+  leaveSubtree(subtree);
+  tieReference_ = nullptr;
+  // Having all the ties wanted is no interruption.
+  if (kept_.size() == wanted && !expired()) stopped_ = false;
 }
 
 }  // namespace kestrel

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "bounds.h"
@@ -13,13 +14,17 @@
 #include "ordering.h"
 #include "partial_matching.h"
 #include "problem.h"
+#include "restart_nogoods.h"
 #include "search.h"
 
 namespace kestrel {
 
+class SharedIncumbents;
+
 class BranchAndBound {
  public:
-  enum class Outcome { Optimal, Feasible, TimedOutEmpty, None };
+  // Unfinished: the search-node budget ran out (see setNodeBudget).
+  enum class Outcome { Optimal, Feasible, TimedOutEmpty, None, Unfinished };
 
   BranchAndBound(const Problem &problem, const SearchParams &params);
 
@@ -38,9 +43,53 @@ class BranchAndBound {
   const std::vector<Kept> &kept() const { return kept_; }
   std::uint64_t searchNodes() const { return searchNodes_; }
 
+  // --- Parts of one search run on several threads (search_threads.cpp) ---
+
+  // run() gives up after this many search nodes and returns Unfinished.
+  void setNodeBudget(std::uint64_t nodes) { nodeBudget_ = nodes; }
+  // The limit of the widening band `band` (see searchInBands); NaN when
+  // there is no such band.
+  double bandLimit(int band);
+  static constexpr int kBands = 16;
+  // A limit below which every matching costing at most `cost` (a cost
+  // as reported) lies, in the search's sums.
+  double limitAtOrAbove(double cost) const { return bounds_.limitAbove(exact_.searchScaleAbove(cost)); }
+
+  // One step on the way down from the root.
+  struct Placement {
+    int node;
+    int target;    // or -1: deleted
+    double added;  // what it adds to the cost
+  };
+  // A subtree of the search: the placements that lead to its root.
+  using Subtree = std::vector<Placement>;
+  // The subtrees `depth` levels below the root (or leaves above) that a
+  // search below `limit` visits, in the order it visits them. Call after
+  // run(), which prepares the round.
+  void split(double limit, int depth, std::vector<Subtree> &out);
+
+  // Prepares searches of subtrees for one solution: `shared` (optional)
+  // holds the matchings kept by every thread, and its limit prunes here.
+  void startSubtrees(const Cuts &cuts, int index, int keep, SharedIncumbents *shared);
+  // Searches one subtree below min(bandLimit, the incumbents' limit),
+  // keeping the cheapest matchings (kept() accumulates over subtrees).
+  void searchSubtree(const Subtree &subtree, double bandLimit);
+  // Searches one subtree below the fixed `limit` for matchings that cost
+  // exactly what `reference` costs, in the search's order, up to `wanted`:
+  // kept() then holds them. The limit never moves, so the order is a
+  // function of the input alone.
+  void collectTies(const Subtree &subtree, double limit, const Matching &reference, std::size_t wanted);
+  // Called every 1024 search nodes with the nodes spent so far; returning
+  // true stops the search (as the deadline does).
+  void setTick(std::function<bool(std::uint64_t)> onTick) { onTick_ = std::move(onTick); }
+  bool stopped() const { return stopped_; }
+
  private:
   void searchInBands();
-  void noteLeftOut(double bound, double error);
+  bool searchWithRestarts();
+  void enterSubtree(const Subtree &subtree);
+  void leaveSubtree(const Subtree &subtree);
+  void followSharedLimit();
   void descend(int depth);
   void reachLeaf();
   void tryCompletion();
@@ -79,34 +128,38 @@ class BranchAndBound {
   double incumbentLimit_ = HUGE_VAL;  // below which a matching may be kept (within the cap)
   double bandLimit_ = HUGE_VAL;       // of the widening limits, while one is searched
   double limit_ = HUGE_VAL;           // the lower of the two: what is looked for
-  // The bounds of what a band leaves out, binned by how far they lie above
-  // its limit (16 bins per creation step, the last one open).
-  class LeftOut {
-   public:
-    void start(double base, double step);
-    // `bound` as the search computed it; `surely` below its exact value.
-    void note(double bound, double surely);
-    // Below every matching left out.
-    double floor() const { return floor_; }
-    // The largest bound noted in the first bins that hold `wanted` noted
-    // bounds between them (or all there are); +inf when none was noted.
-    double reach(std::uint64_t wanted) const;
-
-   private:
-    static constexpr int kBins = 1024;
-    double base_ = 0, width_ = 1, floor_ = HUGE_VAL;
-    std::vector<std::uint64_t> count_;
-    std::vector<double> largest_;
-  };
-  LeftOut leftOut_;
   ExactCosts exact_;
   std::vector<int> assignedGroups_;  // groups whose edges an assignment decides
   std::vector<int> groupChoice_;
   bool diving_ = false;     // the first dive, which only wants an incumbent
   bool diveFound_ = false;  // and has one
   bool stopped_ = false;    // the deadline struck
+  // A search with a budget (a restart, or the dive) gives up once
+  // searchNodes_ reaches budgetEnd_ (0: no budget), and says so here.
+  std::uint64_t budgetEnd_ = 0;
+  bool abandoned_ = false;
+  // While restarts run: the decisions of the current path, and what earlier
+  // rounds found to lead nowhere.
+  bool recording_ = false;
+  std::vector<std::pair<int, int>> decisions_;
+  RestartNogoods nogoods_;
+  // Search nodes spent before the full search (the dive and any restarts),
+  // which the node budget for going over to threads does not count.
+  std::uint64_t nodesBeforeFullSearch_ = 0;
   std::uint64_t searchNodes_ = 0;
   Clock::time_point lastProgress_;
+
+  // Runs over several threads.
+  std::uint64_t nodeBudget_ = UINT64_MAX;
+  bool budgetSpent_ = false;
+  SharedIncumbents *shared_ = nullptr;
+  std::function<bool(std::uint64_t)> onTick_;
+  int splitDepth_ = -1;  // while splitting: where subtrees are cut off
+  std::vector<Subtree> *splitOut_ = nullptr;
+  Subtree path_;                      // placements from the root, while splitting
+  const Matching *tieReference_ = nullptr;  // while collecting ties
+  std::size_t tiesWanted_ = 0;
+  std::vector<std::pair<double, double>> entered_;  // cost and magnitude before each placement of a subtree
 };
 
 }  // namespace kestrel

@@ -1,9 +1,19 @@
 #include "filtering.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 
 namespace kestrel {
+namespace {
+
+// Steps the search for short cycles may take per pattern node, and over the
+// whole target.
+constexpr long kPatternCycleSteps = 1 << 14;
+constexpr long kTargetCycleSteps = 1 << 23;
+
+}  // namespace
 
 PairFilter::PairFilter(const Problem &problem) : problem_(problem) {
   const Problem &p = problem;
@@ -62,10 +72,72 @@ PairFilter::PairFilter(const Problem &problem) : problem_(problem) {
         }
     }
   }
+  measureCycles();
   if (anyNear) {
     distance_.assign(static_cast<std::size_t>(p.n1) * p.n2, kFar);
     ballCentre_.assign(p.n1, -1);
     ball_.assign(p.n1, {});
+    radius_.assign(p.n1, 0);
+  }
+}
+
+// Sets in `lengths` the bit of every k <= longest such that a simple cycle
+// of k nodes (k >= 3) runs through v, stopping early once it holds every
+// bit of `wanted`; false when that takes more than `budget` steps
+// (`lengths` then holds the cycles found so far).
+bool PairFilter::cyclesThrough(int v, const std::vector<std::vector<int>> &adjacency, int longest, long budget,
+                               unsigned wanted, unsigned &lengths) {
+  lengths = 0;
+  if (onPath_.size() < adjacency.size()) onPath_.resize(adjacency.size(), 0);
+  onPath_[v] = 1;
+  // Depth-first over simple paths from v; `nodes` counts the path's nodes.
+  auto walk = [&](auto &self, int u, int nodes) -> bool {
+    for (int w : adjacency[u]) {
+      if (--budget < 0) return false;
+      if (w == v) {
+        if (nodes >= 3) lengths |= 1u << nodes;
+        if ((lengths & wanted) == wanted) return true;
+      } else if (!onPath_[w] && nodes < longest) {
+        onPath_[w] = 1;
+        const bool ok = self(self, w, nodes + 1);
+        onPath_[w] = 0;
+        if (!ok) return false;
+        if ((lengths & wanted) == wanted) return true;
+      }
+    }
+    return true;
+  };
+  const bool done = walk(walk, v, 1);
+  onPath_[v] = 0;
+  return done;
+}
+
+// Short cycles through each pattern node along undeletable edges, and
+// through each target node where the pattern has some. A cycle of the
+// pattern found is a cycle, so a search cut short still gives true lengths;
+// a target node whose search is cut short keeps every length.
+void PairFilter::measureCycles() {
+  const Problem &p = problem_;
+  std::vector<std::vector<int>> pattern(p.n1);
+  for (int i = 0; i < p.n1; ++i)
+    for (const Need &need : needs_[i])
+      if (need.neighbour != i) pattern[i].push_back(need.neighbour);
+  patternCycles_.assign(p.n1, 0);
+  unsigned all = 0;
+  for (int i = 0; i < p.n1; ++i) {
+    if (pattern[i].size() < 2) continue;
+    cyclesThrough(i, pattern, kCycle, kPatternCycleSteps, ~0u, patternCycles_[i]);
+    all |= patternCycles_[i];
+  }
+  if (all == 0) return;
+  const int longest = std::bit_width(all) - 1;
+  const unsigned unknown = ~0u;
+  // The whole target costs at most about kTargetCycleSteps.
+  const long perNode = std::max<long>(64, std::min<long>(kPatternCycleSteps, kTargetCycleSteps / std::max(1, p.n2)));
+  targetCycles_.assign(p.n2, unknown);
+  for (int j = 0; j < p.n2; ++j) {
+    unsigned lengths = 0;
+    if (cyclesThrough(j, p.targetNeighbours, longest, perNode, all, lengths)) targetCycles_[j] = lengths;
   }
 }
 
@@ -79,7 +151,22 @@ void PairFilter::measureFrom(int b, int x) {
   ballCentre_[b] = x;
   row[x] = 0;
   ball_[b].push_back(x);
+  // Layer by layer; a ball grown past kBallNodes stops at the layer it has
+  // completed, so a dense or fast-growing target costs little here (the
+  // distances beyond that radius are then left unchecked).
+  radius_[b] = 0;
+  std::size_t layerEnd = 1;
   for (std::size_t q = 0; q < ball_[b].size(); ++q) {
+    if (q == layerEnd) {
+      radius_[b] = row[ball_[b][q - 1]];
+      if (ball_[b].size() > kBallNodes) {
+        // The next layer is partly set: keep only what lies within the radius.
+        for (std::size_t r = q; r < ball_[b].size(); ++r) row[ball_[b][r]] = kFar;
+        ball_[b].resize(q);
+        return;
+      }
+      layerEnd = ball_[b].size();
+    }
     int v = ball_[b][q];
     if (row[v] == kReach) continue;
     for (int y : p.targetNeighbours[v])
@@ -88,6 +175,7 @@ void PairFilter::measureFrom(int b, int x) {
         ball_[b].push_back(y);
       }
   }
+  radius_[b] = kReach;
 }
 
 bool PairFilter::closeEnough(int i, int j, const PartialMatching &state) {
@@ -96,6 +184,7 @@ bool PairFilter::closeEnough(int i, int j, const PartialMatching &state) {
     int x = state.image[n.node];
     if (x < 0) continue;  // unplaced (a deleted node has no undeletable edges)
     if (ballCentre_[n.node] != x) measureFrom(n.node, x);
+    if (n.distance > radius_[n.node]) continue;  // not measured that far
     if (distance_[static_cast<std::size_t>(n.node) * n2 + j] > n.distance) return false;
   }
   return true;
@@ -162,6 +251,13 @@ bool PairFilter::assign(int i, int j, const std::vector<char> &allowed, const Pa
 void PairFilter::filter(std::vector<char> &allowed) {
   if (!active_) return;
   const Problem &p = problem_;
+  if (!targetCycles_.empty())
+    for (int i = 0; i < p.n1; ++i) {
+      if (patternCycles_[i] == 0) continue;
+      char *row = allowed.data() + static_cast<std::size_t>(i) * p.n2;
+      for (int j = 0; j < p.n2; ++j)
+        if (row[j] && (patternCycles_[i] & ~targetCycles_[j]) != 0) row[j] = 0;
+    }
   std::vector<int> queue;
   std::vector<char> queued(p.n1, 0);
   for (int i = 0; i < p.n1; ++i)

@@ -7,6 +7,7 @@
 // the pairs it removes are impossible under any cost limit.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "partial_matching.h"
@@ -58,6 +59,13 @@ class PairFilter {
   };
   static constexpr int kReach = 6;
 
+  // Lengths of short cycles (bit k: a simple cycle of k nodes, 3 <= k <=
+  // kCycle) through pattern node i along undeletable edges: such a cycle
+  // maps onto a simple cycle of as many target nodes through i's image.
+  static constexpr int kCycle = 10;
+  void measureCycles();
+  bool cyclesThrough(int v, const std::vector<std::vector<int>> &adjacency, int longest, long budget,
+                     unsigned wanted, unsigned &lengths);
   bool carries(int j, int y, const Need &need) const;
   bool closeEnough(int i, int j, const PartialMatching &state);
   void measureFrom(int b, int x);
@@ -69,6 +77,9 @@ class PairFilter {
   std::vector<std::vector<Need>> needs_;  // per pattern node
   std::vector<std::vector<Near>> near_;   // per pattern node
   std::vector<char> hanging_;             // per pattern node
+  std::vector<unsigned> patternCycles_;   // per pattern node, lengths as above
+  std::vector<unsigned> targetCycles_;    // per target node; all bits where not worked out
+  std::vector<char> onPath_;              // scratch of cyclesThrough
 
   // Target distances (up to kReach, else kFar) from the image of each
   // placed pattern node, measured when first needed: row b holds the
@@ -77,6 +88,8 @@ class PairFilter {
   std::vector<unsigned char> distance_;  // n1 x n2
   std::vector<int> ballCentre_;
   std::vector<std::vector<int>> ball_;
+  std::vector<int> radius_;  // per row: distances up to it are measured
+  static constexpr std::size_t kBallNodes = 256;
   std::vector<int> bfsQueue_;
 
   // Scratch of assign: the candidate targets of each need (indices into j's

@@ -59,6 +59,7 @@ int run(int argc, char **argv) {
   params.count = opt.count;
   params.cut = opt.cut;
   params.costCap = opt.costCap;
+  params.threads = opt.threads;
   if (opt.seconds) {
     // Limits beyond a year are as good as none, and would overflow the clock.
     double s = std::min(*opt.seconds, 3.2e7);
@@ -98,6 +99,9 @@ int run(int argc, char **argv) {
   });
 
   if (status != 0) return status;
+  if (opt.verbosity >= 1 && result.fruitlessNodes > 0)
+    std::fprintf(stderr, "kestrel: solution %d: none found, %.3f s, %llu search nodes\n", result.found + 1,
+                 secondsSince(start), static_cast<unsigned long long>(result.fruitlessNodes));
   switch (result.reason) {
     case StopReason::Exhausted:
       if (opt.costCap && result.found == 0)

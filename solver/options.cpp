@@ -33,7 +33,8 @@ double costArgument(std::string_view v) {
 }
 
 const char *usageText() {
-  return "usage: kestrel [-V LEVEL] [-C CUT] [-S COUNT] [-t SECONDS] [-T COST] [-d] [-m subgraph|ged] [--json] [FILE]\n"
+  return "usage: kestrel [-V LEVEL] [-C CUT] [-S COUNT] [-t SECONDS] [-T COST] [-j THREADS] [-d] [-m subgraph|ged]\n"
+         "               [--json] [FILE]\n"
          "Reads a cost model (from FILE or standard input) and prints the cheapest matchings\n"
          "of the pattern graph in the target graph.\n"
          "  -V LEVEL    0: solutions only (default); 1: a summary line per solution on\n"
@@ -44,6 +45,8 @@ const char *usageText() {
          "  -t SECONDS  time limit for the whole run; the best matching found so far is\n"
          "              then reported with status feasible\n"
          "  -T COST     report no solution costing more than COST; stop when none is left\n"
+         "  -j THREADS  threads for a long search (default: every core available); the\n"
+         "              solutions are the same whatever the number\n"
          "  -d          directed graphs (default undirected)\n"
          "  -m MODE     subgraph (default) or ged (graph edit distance)\n"
          "  --json      one JSON object per solution per line (solution, status, cost,\n"
@@ -85,6 +88,7 @@ Options parseOptions(int argc, const char *const *argv) {
       case 'S':
       case 't':
       case 'T':
+      case 'j':
       case 'm':
         break;
       default:
@@ -112,6 +116,9 @@ Options parseOptions(int argc, const char *const *argv) {
         break;
       case 'T':
         o.costCap = costArgument(value);
+        break;
+      case 'j':
+        o.threads = intArgument(name, value, 1, 4096);
         break;
       case 'm':
         if (value == "subgraph")

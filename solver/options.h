@@ -19,6 +19,7 @@ struct Options {
   std::optional<double> costCap;  // no solution costing more is reported
   bool directed = false;
   MatchMode mode = MatchMode::Subgraph;
+  int threads = 0;  // for a long search; 0: every core the process may use
   bool json = false;  // one JSON object per solution per line instead of blocks
   bool help = false;
   std::optional<std::string> file;  // cost model; standard input when absent

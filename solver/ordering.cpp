@@ -2,49 +2,81 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 
 namespace kestrel {
+namespace {
 
-int BranchOrdering::pick(const Frontier &f, double base, double limit) const {
-  const Problem &p = problem_;
+// How far a shuffle may move a target against others of higher degree.
+constexpr double kShuffleWeight = 3.0;
+
+// A value in [0, 1) fixed by its three arguments (a mix of SplitMix64).
+double unitHash(std::uint64_t seed, int i, int j) {
+  std::uint64_t z = seed * 0x9E3779B97F4A7C15ull + (static_cast<std::uint64_t>(i) << 32) + static_cast<std::uint32_t>(j);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  return static_cast<double>(z >> 11) * 0x1.0p-53;
+}
+
+}  // namespace
+
+long BranchOrdering::idleCount(int i, double thr, long enough) const {
   const Cuts &cuts = bounds_.cuts();
+  long count = bounds_.mayBeBelow(bounds_.isolatedDeletion(i), thr) ? 1 : 0;
+  for (int j : bounds_.targetsByEstimate(i)) {
+    if (count > enough) break;
+    if (!bounds_.mayBeBelow(bounds_.placementEstimate(i, j), thr)) break;
+    if (!state_.targetUsed[j] && cuts.allows(i, j)) ++count;
+  }
+  return count;
+}
+
+int BranchOrdering::pick(const Frontier &f, double base, double limit) {
+  const Problem &p = problem_;
   int pick = -1;
   long bestCount = LONG_MAX;
   if (f.anyFrontierNode) {
-    for (int i = 0; i < p.n1; ++i) {
-      if (state_.isPlaced(i) || state_.placedNeighbours[i] == 0) continue;
+    for (int i : state_.frontier()) {
       double thr = limit - (base - f.cheapest[i]);
       long count = 0;
       for (int q = f.first[i]; q < f.last[i]; ++q)
         if (bounds_.mayBeBelow(f.options[q].key, thr)) ++count;
       if (bounds_.mayBeBelow(f.farPlacement[i], thr)) count += std::max(1, p.n2 - state_.placedCount);  // an estimate, never 0
       if (count == 0) return -1;
-      if (count > 1 && bounds_.filter().hanging(i)) count += p.n2;  // cycles first
+      if (deferHanging_ && count > 1 && bounds_.filter().hanging(i)) count += p.n2;  // cycles first
       if (pick < 0 || count < bestCount ||
           (count == bestCount &&
            (state_.placedNeighbours[i] > state_.placedNeighbours[pick] ||
-            (state_.placedNeighbours[i] == state_.placedNeighbours[pick] && p.degree[i] > p.degree[pick])))) {
+            (state_.placedNeighbours[i] == state_.placedNeighbours[pick] &&
+             (p.degree[i] > p.degree[pick] || (p.degree[i] == p.degree[pick] && i < pick)))))) {
         pick = i;
         bestCount = count;
       }
     }
-  } else {
-    for (int i = 0; i < p.n1; ++i) {
-      if (state_.isPlaced(i)) continue;
-      double thr = limit - (base - f.cheapest[i]);
-      long count = bounds_.mayBeBelow(bounds_.isolatedDeletion(i), thr) ? 1 : 0;
-      for (int j : bounds_.targetsByEstimate(i)) {
-        if (count > bestCount) break;
-        if (!bounds_.mayBeBelow(bounds_.placementEstimate(i, j), thr)) break;
-        if (!state_.targetUsed[j] && cuts.allows(i, j)) ++count;
-      }
-      if (count == 0) return -1;
-      if (pick < 0 || count < bestCount || (count == bestCount && p.degree[i] > p.degree[pick])) {
-        pick = i;
-        bestCount = count;
-      }
+    return pick;
+  }
+  auto consider = [&](int i) {
+    double thr = limit - (base - f.cheapest[i]);
+    long count = idleCount(i, thr, bestCount);
+    if (count == 0) return false;
+    if (pick < 0 || count < bestCount ||
+        (count == bestCount && (p.degree[i] > p.degree[pick] || (p.degree[i] == p.degree[pick] && i < pick)))) {
+      pick = i;
+      bestCount = count;
     }
+    return true;
+  };
+  // (No frontier node: every unplaced node is idle.)
+  const IdleClasses *classes = bounds_.idleClasses();
+  if (classes == nullptr) {
+    for (int i = 0; i < p.n1; ++i)
+      if (!state_.isPlaced(i) && !consider(i)) return -1;
+    return pick;
+  }
+  // Nodes of one class count alike; the lowest of each speaks for it.
+  for (int c = 0; c < classes->classCount(); ++c) {
+    int i = classes->lowest(c);
+    if (i >= 0 && !consider(i)) return -1;
   }
   return pick;
 }
@@ -59,58 +91,58 @@ void BranchOrdering::markNeighbourhood(int i) {
   }
 }
 
-void BranchOrdering::branches(int i, const Frontier &f, double limitForNode, bool dive, std::vector<Option> &out,
-                              double &leftOut) {
+void BranchOrdering::branches(int i, const Frontier &f, double limitForNode, bool dive, std::vector<Option> &out) {
   const Problem &p = problem_;
   const Cuts &cuts = bounds_.cuts();
   const double thr = limitForNode;
   out.clear();
-  leftOut = HUGE_VAL;
   if (state_.placedNeighbours[i] > 0) {
     for (int q = f.first[i]; q < f.last[i]; ++q)
-      if (bounds_.mayBeBelow(f.options[q].key, thr))
-        out.push_back(f.options[q]);
-      else
-        leftOut = std::min(leftOut, f.options[q].key);
-    if (!bounds_.mayBeBelow(f.farPlacement[i], thr)) leftOut = std::min(leftOut, f.farPlacement[i]);
+      if (bounds_.mayBeBelow(f.options[q].key, thr)) out.push_back(f.options[q]);
     if (bounds_.mayBeBelow(f.farPlacement[i], thr)) {
       markNeighbourhood(i);
       double lift = bounds_.placedEdgeHalfDeletion(i);
       std::size_t taken = 0;
       for (int j : bounds_.targetsByEstimate(i)) {
-        if (!bounds_.mayBeBelow(bounds_.placementEstimate(i, j) + lift, thr)) {
-          leftOut = std::min(leftOut, bounds_.placementEstimate(i, j) + lift);
-          break;
-        }
+        if (!bounds_.mayBeBelow(bounds_.placementEstimate(i, j) + lift, thr)) break;
         if (dive && taken == kDiveWidth) break;  // the dive only wants a few
         if (marks_.marked(j) || state_.targetUsed[j] || !cuts.allows(i, j)) continue;
         double added, key;
         bounds_.evaluatePlacement(i, j, added, key);
-        if (bounds_.mayBeBelow(key, thr))
-          out.push_back({j, added, key}), ++taken;
-        else
-          leftOut = std::min(leftOut, key);
+        if (bounds_.mayBeBelow(key, thr)) out.push_back({j, added, key}), ++taken;
       }
     }
   } else {
     double added, key;
     bounds_.evaluateDeletion(i, added, key);
-    if (bounds_.mayBeBelow(key, thr))
-      out.push_back({-1, added, key});
-    else
-      leftOut = key;
+    if (bounds_.mayBeBelow(key, thr)) out.push_back({-1, added, key});
     for (int j : bounds_.targetsByEstimate(i)) {
       double estimate = bounds_.placementEstimate(i, j);
-      if (!bounds_.mayBeBelow(estimate, thr)) {
-        leftOut = std::min(leftOut, estimate);
-        break;
-      }
+      if (!bounds_.mayBeBelow(estimate, thr)) break;
       if (dive && out.size() > kDiveWidth) break;
       if (state_.targetUsed[j] || !cuts.allows(i, j)) continue;
       out.push_back({j, p.sub(i, j) + bounds_.loopCost(i, j), estimate});
     }
   }
-  std::stable_sort(out.begin(), out.end(), [](const Option &a, const Option &b) { return a.key < b.key; });
+  // Among equal keys, targets of higher degree first: they are the likelier
+  // to leave room for the node's unplaced neighbours.
+  tieOrder_.clear();
+  for (std::size_t q = 0; q < out.size(); ++q) {
+    const int j = out[q].target;
+    double score = j < 0 ? -1.0 : static_cast<double>(p.targetNeighbours[j].size());
+    if (shuffle_ != 0 && j >= 0) score += kShuffleWeight * unitHash(shuffle_, i, j);
+    tieOrder_.push_back({score, static_cast<int>(q)});
+  }
+  // (A total order, the position last: no stable sort and its buffer needed.)
+  std::sort(tieOrder_.begin(), tieOrder_.end(), [&out](const auto &a, const auto &b) {
+    const double ka = out[a.second].key, kb = out[b.second].key;
+    if (ka != kb) return ka < kb;
+    if (a.first != b.first) return a.first > b.first;
+    return a.second < b.second;
+  });
+  sorted_.clear();
+  for (const auto &t : tieOrder_) sorted_.push_back(out[t.second]);
+  out.swap(sorted_);
 }
 
 }  // namespace kestrel

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "bounds.h"
@@ -22,23 +24,41 @@ class BranchOrdering {
 
   // The most constrained unplaced node: the fewest options whose bound
   // (`base` with the node's own cheapest option replaced) stays below
-  // `limit`. -1 when some node has no such option: nothing here does.
-  int pick(const Frontier &f, double base, double limit) const;
+  // `limit`; among those the one with the most placed neighbours, then the
+  // highest degree, then the lowest position. -1 when some node has no such
+  // option: nothing here does.
+  int pick(const Frontier &f, double base, double limit);
 
   // The options of node i whose key stays below `limitForNode`, cheapest
   // first. A dive takes only a few of the targets away from the placed
-  // neighbours' images. `leftOut` becomes a bound on the keys of the
-  // options left out for reaching the limit (+inf when none).
-  void branches(int i, const Frontier &f, double limitForNode, bool dive, std::vector<Option> &out,
-                double &leftOut);
+  // neighbours' images.
+  void branches(int i, const Frontier &f, double limitForNode, bool dive, std::vector<Option> &out);
+
+  // Among options of equal key, targets of higher degree come first; a
+  // nonzero `shuffle` also stirs that order by a fixed pseudo-random amount
+  // drawn from (shuffle, pattern node, target), so that each restart of a
+  // search tries another order, the same on every run.
+  void setShuffle(std::uint64_t shuffle) { shuffle_ = shuffle; }
+  // Whether nodes hanging in trees off the cycles of undeletable edges wait
+  // until the rest is placed (the default). They rarely decide whether a
+  // matching exists, but where they do (a tree needing targets of high
+  // degree), waiting fails late; restarts take turns.
+  void setDeferHanging(bool defer) { deferHanging_ = defer; }
 
  private:
+  // How many options of node i with no placed neighbour stay below its
+  // threshold, counting no further than past `enough`.
+  long idleCount(int i, double thr, long enough) const;
   void markNeighbourhood(int i);
 
   const Problem &problem_;
   const PartialMatching &state_;
   Bounds &bounds_;
   TargetMarks &marks_;
+  std::uint64_t shuffle_ = 0;
+  bool deferHanging_ = true;
+  std::vector<std::pair<double, int>> tieOrder_;  // scratch of branches: (tie score, position)
+  std::vector<Option> sorted_;
 };
 
 }  // namespace kestrel

@@ -9,14 +9,31 @@ PartialMatching::PartialMatching(const Problem &problem)
       edgeImage(problem.e1, -1),
       targetUsed(problem.n2, 0),
       placedNeighbours(problem.n1, 0),
-      problem_(problem) {
+      problem_(problem),
+      frontierSlot_(problem.n1, -1) {
   groupChoice_.reserve(16);
 }
 
 static int otherEnd(const PatternGroup &g, int i) { return g.u == i ? g.v : g.u; }
 
+void PartialMatching::joinFrontier(int i) {
+  frontierSlot_[i] = static_cast<int>(frontier_.size());
+  frontier_.push_back(i);
+}
+
+void PartialMatching::leaveFrontier(int i) {
+  const int slot = frontierSlot_[i];
+  if (slot < 0) return;
+  const int last = frontier_.back();
+  frontier_[slot] = last;
+  frontierSlot_[last] = slot;
+  frontier_.pop_back();
+  frontierSlot_[i] = -1;
+}
+
 void PartialMatching::place(int i, int j, double added) {
   const Problem &p = problem_;
+  leaveFrontier(i);
   image[i] = j;
   if (j >= 0) {
     targetUsed[j] = 1;
@@ -26,7 +43,12 @@ void PartialMatching::place(int i, int j, double added) {
   cost += added;
   costMagnitude += std::fabs(added);
   ++placedCount;
-  for (int a : p.neighbours[i]) ++placedNeighbours[a];
+  changed(i);
+  for (int a : p.neighbours[i])
+    if (++placedNeighbours[a] == 1 && image[a] == kUnplaced) {
+      joinFrontier(a);
+      changed(a);
+    }
   for (int gi : p.nodeGroups[i]) {
     const PatternGroup &g = p.groups[gi];
     int img = image[otherEnd(g, i)];
@@ -53,7 +75,11 @@ void PartialMatching::unplace(int i, double costBefore, double magnitudeBefore) 
     for (int k : p.groups[gi].edges) edgeImage[k] = -1;
   if (p.loopGroup[i] >= 0)
     for (int k : p.groups[p.loopGroup[i]].edges) edgeImage[k] = -1;
-  for (int a : p.neighbours[i]) --placedNeighbours[a];
+  for (int a : p.neighbours[i])
+    if (--placedNeighbours[a] == 0 && image[a] == kUnplaced) {
+      leaveFrontier(a);
+      changed(a);
+    }
   --placedCount;
   cost = costBefore;
   costMagnitude = magnitudeBefore;
@@ -63,6 +89,8 @@ void PartialMatching::unplace(int i, double costBefore, double magnitudeBefore) 
     if (p.mustCoverNode[j]) --mustCoverUsed;
   }
   image[i] = kUnplaced;
+  if (placedNeighbours[i] > 0) joinFrontier(i);
+  changed(i);
 }
 
 bool PartialMatching::coversEverythingRequired() const {

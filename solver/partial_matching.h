@@ -14,6 +14,16 @@ namespace kestrel {
 // node has image -1).
 constexpr int kUnplaced = -2;
 
+// Told whenever a pattern node's standing changes: placed, taken back, or
+// its first placed neighbour came or its last one went.
+class PlacementObserver {
+ public:
+  virtual void standingChanged(int i) = 0;
+
+ protected:
+  ~PlacementObserver() = default;
+};
+
 class PartialMatching {
  public:
   explicit PartialMatching(const Problem &problem);
@@ -26,6 +36,12 @@ class PartialMatching {
   void unplace(int i, double costBefore, double magnitudeBefore);
 
   bool isPlaced(int i) const { return image[i] != kUnplaced; }
+  // Unplaced with no placed neighbour.
+  bool isIdle(int i) const { return image[i] == kUnplaced && placedNeighbours[i] == 0; }
+  // The unplaced nodes with a placed neighbour, in no particular order.
+  const std::vector<int> &frontier() const { return frontier_; }
+  // Adds an observer (it must outlive this matching's changes).
+  void observe(PlacementObserver *observer) { observers_.push_back(observer); }
   // Whether some target edge (or covered node) that must be covered is
   // still left uncovered by the complete map.
   bool coversEverythingRequired() const;
@@ -42,8 +58,16 @@ class PartialMatching {
 
  private:
   void decideGroup(const PatternGroup &g, int x, int y);
+  void joinFrontier(int i);
+  void leaveFrontier(int i);
+  void changed(int i) {
+    for (PlacementObserver *o : observers_) o->standingChanged(i);
+  }
 
   const Problem &problem_;
+  std::vector<int> frontier_;
+  std::vector<int> frontierSlot_;  // position in frontier_, or -1
+  std::vector<PlacementObserver *> observers_;
   std::vector<int> groupChoice_;  // scratch of decideGroup
 };
 

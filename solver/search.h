@@ -27,9 +27,20 @@ struct SearchParams {
   CutKind cut = CutKind::SameNodeMap;     // what each solution forbids later
   std::optional<Clock::time_point> deadline;
   std::optional<double> costCap;          // no matching costing more is looked for
+  // Threads a long search may use; 0: every core the process may use.
+  // The answer is the same whatever their number.
+  int threads = 0;
+  // A search runs alone on one thread for this many search nodes, then
+  // goes over to the threads (whose answer may differ among matchings of
+  // equal cost, so this is fixed: tests lower it to reach that path).
+  std::uint64_t parallelAfter = kParallelAfter;
+  static constexpr std::uint64_t kParallelAfter = 20000;
   // Called about once every progressInterval while a search runs.
   std::function<void(const Progress &)> onProgress;
   Clock::duration progressInterval = std::chrono::seconds(1);
+  // Search nodes per unit of the restart budgets (0: the search's own
+  // choice; tests make restarts frequent with 1).
+  std::uint64_t restartUnit = 0;
 };
 
 struct Solution {
@@ -50,7 +61,13 @@ enum class StopReason {
 struct SolveResult {
   int found = 0;
   StopReason reason = StopReason::CountReached;
+  // Search nodes of the last search when it ended without a solution
+  // (nothing further exists, or the deadline struck first).
+  std::uint64_t fruitlessNodes = 0;
 };
+
+// Every core the process may run on (at least 1).
+int availableCores();
 
 // Finds up to params.count solutions one after another; solution k is a
 // cheapest matching that the cuts of solutions 1..k-1 allow. Each solution

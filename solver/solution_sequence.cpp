@@ -2,12 +2,13 @@
 
 #include "branch_and_bound.h"
 #include "cuts.h"
+#include "search_threads.h"
 
 namespace kestrel {
 
 SolveResult solveInSequence(const Problem &problem, const SearchParams &params,
                             const std::function<bool(const Solution &)> &onSolution) {
-  BranchAndBound search(problem, params);
+  ThreadedSearch search(problem, params);
   Cuts cuts(problem.n1, problem.n2, params.cut);
   SolveResult result;
   // Under cut 1 a solution forbids only its own node map, so the solutions
@@ -15,6 +16,8 @@ SolveResult solveInSequence(const Problem &problem, const SearchParams &params,
   const int keep = params.cut == CutKind::SameNodeMap ? params.count : 1;
   for (int k = 1; k <= params.count;) {
     BranchAndBound::Outcome out = search.run(cuts, k, keep);
+    if (out == BranchAndBound::Outcome::None || out == BranchAndBound::Outcome::TimedOutEmpty)
+      result.fruitlessNodes = search.searchNodes();
     if (out == BranchAndBound::Outcome::None) {
       result.reason = StopReason::Exhausted;
       return result;

@@ -57,6 +57,11 @@ struct RandomShape {
 
 CostModel randomModel(std::mt19937 &rng, const RandomShape &shape);
 
+// Many matchings of equal cost: the complete graph on `patternNodes` nodes
+// against a rows x cols torus grid (no triangles, every node alike), all
+// distances 0, pattern creation costs as given, target ones 1e9.
+CostModel completeInTorus(int patternNodes, int rows, int cols, double nodeCreation, double edgeCreation);
+
 // The model written as the converter writes it (for failure messages and
 // for reading it back).
 std::string modelText(const CostModel &m);

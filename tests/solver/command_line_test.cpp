@@ -191,7 +191,7 @@ TEST_F(CommandLine, MalformedModelIsStatusOne) {
 }
 
 TEST_F(CommandLine, BadCommandLineIsStatusTwoWithUsage) {
-  for (const char *args : {"-C 4", "-S 0", "-V x", "-m exact", "-q", "a b", "-t", "-T x"}) {
+  for (const char *args : {"-C 4", "-S 0", "-V x", "-m exact", "-q", "a b", "-t", "-T x", "-j 0", "-j", "-j two"}) {
     Outcome r = run(args, kestrel::test::kSmallModel);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(r.out, "") << args;
@@ -200,6 +200,24 @@ TEST_F(CommandLine, BadCommandLineIsStatusTwoWithUsage) {
   Outcome help = run("-h", "");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: kestrel", 0), 0u);
+}
+
+// A search long enough to go over to the threads (some 80,000 search
+// nodes), with many matchings of the optimal cost: the solutions are the
+// same, byte for byte, on 1, 2 and 8 threads and from run to run.
+TEST_F(CommandLine, SameSolutionsWhateverTheThreads) {
+  const std::string model = kestrel::test::modelText(kestrel::test::completeInTorus(5, 6, 6, 3, 1));
+  Outcome one = run("-j 1 -S 3", model);
+  ASSERT_EQ(one.status, 0) << one.err;
+  // Three solutions of one cost: the choice among them is the point.
+  int equal = 0;
+  for (std::size_t at = 0; (at = one.out.find("\ncost 5.000000\n", at)) != std::string::npos; ++at) ++equal;
+  EXPECT_EQ(equal, 3) << one.out;
+  for (const char *args : {"-j 2 -S 3", "-j 8 -S 3", "-S 3", "-j 8 -S 3"}) {
+    Outcome r = run(args, model);
+    EXPECT_EQ(r.status, 0) << args;
+    EXPECT_EQ(r.out, one.out) << args;
+  }
 }
 
 }  // namespace

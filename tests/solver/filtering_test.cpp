@@ -3,6 +3,7 @@
 // deleted (the only case where it removes anything).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -76,6 +77,47 @@ TEST(PairFilter, DistancesAlongUndeletableEdgesBound) {
   // Node degrees alone allow 5, 6, 7; the iterated neighbour rule empties
   // the path from its ends inwards.
   for (int i = 0; i < 4; ++i) EXPECT_EQ(row(a, i, 9), "111100000") << "node " << i;
+}
+
+// A cycle of undeletable edges maps onto a simple cycle of as many target
+// nodes. Target in each case: a triangle 0 1 2 and a 4-cycle 3 4 5 6, where
+// every node has two neighbours, so only cycle lengths tell them apart.
+struct CycleCase {
+  const char *name;
+  std::vector<std::pair<int, int>> patternEdges;
+  std::vector<int> deletableEdges;  // positions in patternEdges
+  std::vector<std::string> rows;    // expected row of each pattern node
+};
+
+class CycleLengths : public testing::TestWithParam<CycleCase> {};
+
+TEST_P(CycleLengths, KeepOnlyTargetsOnCyclesOfTheSameLength) {
+  const CycleCase &c = GetParam();
+  int n1 = 0;
+  for (auto [s, t] : c.patternEdges) n1 = std::max({n1, s + 1, t + 1});
+  CostModel m = structure(n1, c.patternEdges, 7, {{0, 1}, {1, 2}, {2, 0}, {3, 4}, {4, 5}, {5, 6}, {6, 3}});
+  for (int k : c.deletableEdges) m.pattern.edgeCost[k] = 1.0;
+  Problem p = buildProblem(m, MatchMode::Subgraph, false);
+  std::vector<char> a = filtered(p);
+  for (int i = 0; i < n1; ++i) EXPECT_EQ(row(a, i, 7), c.rows[i]) << "pattern node " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PairFilter, CycleLengths,
+    testing::Values(CycleCase{"Triangle", {{0, 1}, {1, 2}, {2, 0}}, {}, {"1110000", "1110000", "1110000"}},
+                    CycleCase{"Square", {{0, 1}, {1, 2}, {2, 3}, {3, 0}}, {}, {"0001111", "0001111", "0001111", "0001111"}},
+                    // One deletable edge opens the triangle into a path: no cycle.
+                    CycleCase{"TriangleWithDeletableEdge", {{0, 1}, {1, 2}, {2, 0}}, {2}, {"1111111", "1111111", "1111111"}}),
+    [](const testing::TestParamInfo<CycleCase> &info) { return std::string(info.param.name); });
+
+TEST(PairFilter, ParallelEdgesAreNoCycle) {
+  // Two parallel undeletable edges need two target edges between the
+  // images, and no cycle: the target has none.
+  CostModel m = structure(2, {{0, 1}, {0, 1}}, 4, {{0, 1}, {1, 0}, {2, 3}});
+  Problem p = buildProblem(m, MatchMode::Subgraph, false);
+  std::vector<char> a = filtered(p);
+  EXPECT_EQ(row(a, 0, 4), "1100");
+  EXPECT_EQ(row(a, 1, 4), "1100");
 }
 
 TEST(PairFilter, DeletableEdgesRemoveNothing) {

@@ -38,6 +38,9 @@ TEST(Options, DefaultsAndTheLaunchersArguments) {
   EXPECT_FALSE(d.json);
   EXPECT_TRUE(parse({"--json", "-S", "2"}).json);
   EXPECT_FALSE(parse({"--", "--json"}).json);
+  EXPECT_EQ(d.threads, 0);  // every core available
+  EXPECT_EQ(parse({"-j", "8"}).threads, 8);
+  EXPECT_EQ(parse({"-j1"}).threads, 1);
 }
 
 TEST(Options, RejectsBadCommandLines) {
@@ -45,7 +48,8 @@ TEST(Options, RejectsBadCommandLines) {
       {"-C", "4"}, {"-C", "0"},  {"-S", "0"},  {"-S", "-1"},     {"-S", "2x"}, {"-V", "3"},
       {"-t", "-1"}, {"-t", "x"}, {"-t", "inf"}, {"-m", "other"}, {"-x"},       {"-S"},
       {"a", "b"},  {"-dx"},      {"-C", ""},   {"-S", "99999999999"}, {"-T", "inf"}, {"-T", "nan"},
-      {"-T", "1e999"}, {"-T", ""}, {"-T", "3 "}, {"-T"}, {"--jsonx"}, {"-json"}};
+      {"-T", "1e999"}, {"-T", ""}, {"-T", "3 "}, {"-T"}, {"--jsonx"}, {"-json"},
+      {"-j", "0"}, {"-j", "-2"}, {"-j", "x"}, {"-j", "2.5"}, {"-j", "4097"}, {"-j", ""}, {"-j"}};
   for (const auto &args : bad) {
     std::string shown;
     for (const char *a : args) shown += std::string(a) + " ";

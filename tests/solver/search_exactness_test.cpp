@@ -28,6 +28,12 @@ struct Config {
   bool cheapDeletions;
   CutKind cut;
   bool mixedMagnitudes = false;
+  // Many elements that may not be deleted and many forbidden pairs, searched
+  // with restarts after every few search nodes.
+  bool forced = false;
+  // Threads of a search that goes over to them early (0: as the program
+  // runs it, where searches this small stay on one thread).
+  int threads = 0;
   Size size = Size::Small;
 };
 
@@ -35,8 +41,9 @@ std::string name(const testing::TestParamInfo<Config> &info) {
   const Config &c = info.param;
   static const char *const kSizes[] = {"", "Wide", "Dense"};
   return std::string(c.directed ? "Directed" : "Undirected") + (c.graphEdit ? "Ged" : "Subgraph") +
-         (c.mixedMagnitudes ? "Mixed" : c.cheapDeletions ? "Cheap" : "Expensive") + kSizes[static_cast<int>(c.size)] +
-         "Cut" + std::to_string(static_cast<int>(c.cut));
+         (c.forced ? "Forced" : c.mixedMagnitudes ? "Mixed" : c.cheapDeletions ? "Cheap" : "Expensive") +
+         kSizes[static_cast<int>(c.size)] + "Cut" + std::to_string(static_cast<int>(c.cut)) +
+         (c.threads ? "Threads" + std::to_string(c.threads) : "");
 }
 
 bool close(double a, double b) { return std::fabs(a - b) <= 1e-6 + 1e-12 * std::fabs(b); }
@@ -65,13 +72,23 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
   if (c.size == Size::Dense) shape = crowded = {5, 5, 6, 6, true, 0.1};
   shape.cheapDeletions = crowded.cheapDeletions = c.cheapDeletions;
   shape.mixedMagnitudes = crowded.mixedMagnitudes = c.mixedMagnitudes;
+  if (c.forced) shape.infProbability = crowded.infProbability = 0.5;
   test::Rules rules{c.directed, c.graphEdit};
-  for (int round = 0; round < 400; ++round) {
+  const int rounds = c.threads == 8 ? 60 : c.threads ? 150 : 400;
+  for (int round = 0; round < rounds; ++round) {
     CostModel model = test::randomModel(rng, round % 2 ? crowded : shape);
     Problem problem = buildProblem(model, c.graphEdit ? MatchMode::GraphEdit : MatchMode::Subgraph, c.directed);
     SearchParams params;
     params.count = 4;
     params.cut = c.cut;
+    if (c.forced) params.restartUnit = 1;
+    if (c.threads) {
+      // Over to the threads at once, or after a few search nodes (with the
+      // incumbents found by then).
+      static constexpr std::uint64_t kAfter[] = {0, 5, 60};
+      params.threads = c.threads;
+      params.parallelAfter = kAfter[round % 3];
+    }
     if (round % 3 == 2) {
       std::optional<test::ExactTotal> best = test::bruteForceOptimum(model, rules, c.cut, {});
       static constexpr double kOffsets[] = {-1, 0, 0.5, 2, 6};
@@ -122,10 +139,22 @@ std::vector<Config> allConfigs() {
   for (bool ged : {false, true})
     for (CutKind cut : {CutKind::SameNodeMap, CutKind::UsedPairs, CutKind::UsedTargets})
       out.push_back({false, ged, true, cut, true});
+  const std::size_t alone = out.size();
+  for (int threads : {1, 2, 8})
+    for (std::size_t q = 0; q < alone; ++q) {
+      Config c = out[q];
+      c.threads = threads;
+      out.push_back(c);
+    }
+  for (bool directed : {false, true})
+    for (CutKind cut : {CutKind::SameNodeMap, CutKind::UsedPairs, CutKind::UsedTargets})
+      out.push_back({directed, false, true, cut, false, true});
+  out.push_back({false, true, true, CutKind::SameNodeMap, false, true});
+  out.push_back({false, false, true, CutKind::SameNodeMap, false, true, 2});
   for (bool ged : {false, true})
     for (bool mixed : {false, true}) {
-      out.push_back({false, ged, true, CutKind::SameNodeMap, mixed, Size::Wide});
-      out.push_back({ged, ged, true, CutKind::UsedPairs, mixed, Size::Dense});
+      out.push_back({false, ged, true, CutKind::SameNodeMap, mixed, false, 0, Size::Wide});
+      out.push_back({ged, ged, true, CutKind::UsedPairs, mixed, false, 0, Size::Dense});
     }
   return out;
 }
