@@ -304,8 +304,8 @@ void Bounds::evaluatePlacement(int i, int j, double &added, double &key) {
 // when `out`, else all entering it; undirected, all count as leaving) cost
 // together: each deleted or on a distinct target edge at j whose other end
 // is still free. Each edge's own cheapest choice, where no two of them want
-// the same target edge; else, in graph-edit mode, the assignment of the
-// edges to those target edges, with a deletion column per edge.
+// the same target edge; else the assignment of the edges to those target
+// edges, with a deletion column per edge.
 double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
   if (edges.empty()) return 0;
   const Problem &p = problem_;
@@ -313,7 +313,6 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
   double sum = 0;
   bool clash = false;
   edgePicks_.clear();
-  edgeSurplus_.clear();
   for (int k : edges) {
     const double *row = p.edgeSub + static_cast<std::size_t>(k) * p.e2;
     double best = p.edgeDel[k];
@@ -322,7 +321,6 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
       if (!state_.targetUsed[freeEnd(l, j)] && row[l] < best) best = row[l], pick = l;
     if (best == kInf) return kInf;
     sum += best;
-    edgeSurplus_.push_back(p.edgeDel[k] - best);
     if (pick >= 0) {
       clash = clash || std::find(edgePicks_.begin(), edgePicks_.end(), pick) != edgePicks_.end();
       edgePicks_.push_back(pick);
@@ -333,16 +331,6 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
   for (int l : at)
     if (!state_.targetUsed[freeEnd(l, j)]) edgeColumns_.push_back(l);
   const int rows = static_cast<int>(edges.size()), shared = static_cast<int>(edgeColumns_.size());
-  if (problem_.mode != MatchMode::GraphEdit) {
-    // Cheaper and weaker, where it pays in subgraph searches on larger
-    // targets: the edges beyond the free target edges are deleted, at the
-    // least extra cost.
-    const int surplus = rows - shared;
-    if (surplus <= 0) return sum;
-    std::partial_sort(edgeSurplus_.begin(), edgeSurplus_.begin() + surplus, edgeSurplus_.end());
-    for (int q = 0; q < surplus; ++q) sum += edgeSurplus_[q];
-    return sum;
-  }
   edgeAssignment_.reset(rows, shared + rows, true);
   for (int r = 0; r < rows; ++r) {
     const int k = edges[r];

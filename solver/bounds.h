@@ -203,7 +203,6 @@ class Bounds : private PlacementObserver {
   // Scratch of evaluatePlacement: the edges to unplaced neighbours, leaving
   // and entering; the target edges their cheapest choices take.
   std::vector<int> openEdges_[2], edgePicks_, edgeColumns_;
-  std::vector<double> edgeSurplus_;
   Assignment edgeAssignment_;
   std::vector<double> gaps_;        // of placementsFit
   std::vector<int> freeTargets_, unplacedNodes_, rowToColumn_;
