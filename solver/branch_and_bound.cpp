@@ -27,6 +27,12 @@ std::uint64_t restartSequence(std::uint64_t k) {
 
 // Search nodes per unit of that sequence: a few hundred, and room for a
 // dive through every pattern node several times over.
+// Where more than one thread may run, the restarts stop after this many
+// search nodes and the full search follows, which goes over to the threads:
+// by then a matching that restarts find is rare, and a proof that none
+// exists is better shared out.
+constexpr std::uint64_t kRestartNodesBeforeThreads = 100000;
+
 std::uint64_t restartUnit(const SearchParams &params, int patternNodes) {
   if (params.restartUnit != 0) return params.restartUnit;
   return std::max<std::uint64_t>(200, 4 * (static_cast<std::uint64_t>(patternNodes) + 1));
@@ -139,12 +145,14 @@ void BranchAndBound::searchInBands() {
 // such a run was complete. False when it found none: no matching lies below
 // the limit. The node budget for going over to threads does not count here:
 // the restarts run on this thread alone, so their answer does not depend on
-// the threads.
+// the threads (see kRestartNodesBeforeThreads for when they stop early).
 bool BranchAndBound::searchWithRestarts() {
   recording_ = true;
   const std::uint64_t threadBudget = nodeBudget_;
   nodeBudget_ = UINT64_MAX;
   bool found = true;
+  const std::uint64_t start = searchNodes_;
+  const std::uint64_t handOver = params_.threads == 1 ? UINT64_MAX : kRestartNodesBeforeThreads;
   for (int round = 1;; ++round) {
     ordering_.setShuffle(static_cast<std::uint64_t>(round));
     ordering_.setDeferHanging(round % 2 == 0);
@@ -159,6 +167,7 @@ bool BranchAndBound::searchWithRestarts() {
       found = false;
       break;
     }
+    if (searchNodes_ - start >= handOver) break;
   }
   ordering_.setShuffle(0);
   ordering_.setDeferHanging(true);

@@ -8,10 +8,10 @@
 namespace kestrel {
 namespace {
 
-// Steps the search for short cycles may take per pattern node, and over the
-// whole target.
-constexpr long kPatternCycleSteps = 1 << 14;
-constexpr long kTargetCycleSteps = 1 << 23;
+// Steps the search for short cycles may take per node, and over all the
+// nodes of a graph.
+constexpr long kNodeCycleSteps = 1 << 14;
+constexpr long kTotalCycleSteps = 1 << 23;
 
 }  // namespace
 
@@ -124,20 +124,22 @@ void PairFilter::measureCycles() {
       if (need.neighbour != i) pattern[i].push_back(need.neighbour);
   patternCycles_.assign(p.n1, 0);
   unsigned all = 0;
+  // Each graph costs at most about kTotalCycleSteps.
+  auto perNode = [](int nodes) {
+    return std::max<long>(64, std::min<long>(kNodeCycleSteps, kTotalCycleSteps / std::max(1, nodes)));
+  };
   for (int i = 0; i < p.n1; ++i) {
     if (pattern[i].size() < 2) continue;
-    cyclesThrough(i, pattern, kCycle, kPatternCycleSteps, ~0u, patternCycles_[i]);
+    cyclesThrough(i, pattern, kCycle, perNode(p.n1), ~0u, patternCycles_[i]);
     all |= patternCycles_[i];
   }
   if (all == 0) return;
   const int longest = std::bit_width(all) - 1;
   const unsigned unknown = ~0u;
-  // The whole target costs at most about kTargetCycleSteps.
-  const long perNode = std::max<long>(64, std::min<long>(kPatternCycleSteps, kTargetCycleSteps / std::max(1, p.n2)));
   targetCycles_.assign(p.n2, unknown);
   for (int j = 0; j < p.n2; ++j) {
     unsigned lengths = 0;
-    if (cyclesThrough(j, p.targetNeighbours, longest, perNode, all, lengths)) targetCycles_[j] = lengths;
+    if (cyclesThrough(j, p.targetNeighbours, longest, perNode(p.n2), all, lengths)) targetCycles_[j] = lengths;
   }
 }
 
