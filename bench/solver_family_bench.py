@@ -129,6 +129,16 @@ def instance(cache, family, gen, seed):
     return path
 
 
+def instance_cache(folder):
+    """(temporary folder to clean up or None, the folder for generated instances)"""
+    tmp = None
+    if not folder:
+        tmp = tempfile.TemporaryDirectory()
+        folder = tmp.name
+    os.makedirs(folder, exist_ok=True)
+    return tmp, folder
+
+
 def fmt_time(samples, limit):
     if not samples:
         return "-"
@@ -157,12 +167,7 @@ def main():
     if len(progs) > 2:
         ap.error("at most two programs")
     limit = a.limit or (5.0 if a.quick else 10.0)
-    tmp = None
-    cache = a.cache
-    if not cache:
-        tmp = tempfile.TemporaryDirectory()
-        cache = tmp.name
-    os.makedirs(cache, exist_ok=True)
+    tmp, cache = instance_cache(a.cache)
     print("wall time of the whole process in seconds (median, max); search nodes summed over the solutions;")
     print("t/o: runs stopped by the time limit of %g s%s" % (limit, "; before | after" if len(progs) == 2 else ""))
     pool = concurrent.futures.ThreadPoolExecutor(max(1, a.jobs))

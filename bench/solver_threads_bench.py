@@ -20,13 +20,12 @@ import os
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import solver_families  # noqa: E402
-from solver_family_bench import instance, parse_run  # noqa: E402
+from solver_family_bench import instance, instance_cache, parse_run  # noqa: E402
 
 
 def rows():
@@ -81,12 +80,7 @@ def main():
     ap.add_argument("--cache", help="keep generated instances here (default: a temporary folder)")
     a = ap.parse_args()
     counts = [int(x) for x in a.threads.split(",")]
-    tmp = None
-    cache = a.cache
-    if not cache:
-        tmp = tempfile.TemporaryDirectory()
-        cache = tmp.name
-    os.makedirs(cache, exist_ok=True)
+    tmp, cache = instance_cache(a.cache)
     print("load average at the start: %.1f %.1f %.1f on %d cores" % (os.getloadavg() + (os.cpu_count(),)))
     print("median wall time in seconds per thread count; speed-up of the medians against %d thread%s; median "
           "search nodes; t/o: runs stopped by the %g s limit" % (counts[0], "s" if counts[0] > 1 else "", a.limit))

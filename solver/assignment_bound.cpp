@@ -45,7 +45,9 @@ constexpr int kNone = -2;
 bool Bounds::listsEveryTarget() const {
   const std::size_t rows = problem_.n1 - state_.placedCount;
   const std::size_t free = problem_.n2 - state_.usedTargets;
-  return rows * free <= kMaxCompleteCells && free <= 2 * rows + kCompleteSlack;
+  // (With no free target every row is deleted: nothing to assign, and many
+  // rows would make each search node cost as many.)
+  return free > 0 && rows * free <= kMaxCompleteCells && free <= 2 * rows + kCompleteSlack;
 }
 
 bool Bounds::assignmentBoundBelow(const Frontier &f, double limit) {

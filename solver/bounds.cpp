@@ -251,13 +251,7 @@ double Bounds::rootBound() {
   for (int i = 0; i < problem_.n1; ++i) root += cheapestOption_[i];
   if (!std::isfinite(root) || state_.placedCount != 0) return root;
   Frontier f;
-  const int n1 = problem_.n1;
-  f.first.assign(n1, 0);
-  f.last.assign(n1, 0);
-  f.cheapest.assign(n1, kInf);
-  f.farPlacement.assign(n1, kInf);
-  f.placement.assign(n1, kInf);
-  f.deletion.assign(n1, kInf);
+  f.reset(problem_.n1);
   if (assess(f) == kInf) return kInf;
   double margin = 0;
   const double lsap = assignmentBound(f, margin);

@@ -54,6 +54,14 @@ struct Frontier {
   double magnitude = 0;             // sum of the magnitudes of the cheapest options
   int mustPlace = 0;                // unplaced nodes that may not be deleted
   FrontierSync sync;
+
+  // Room for a pattern of n nodes, nothing worked out yet.
+  void reset(int n) {
+    first.assign(n, 0);
+    last.assign(n, 0);
+    for (std::vector<double> *v : {&cheapest, &farPlacement, &placement, &deletion}) v->assign(n, HUGE_VAL);
+    sync = FrontierSync();
+  }
 };
 
 // Keeps, besides, each unplaced node's cheapest option in a sum that is
@@ -128,8 +136,6 @@ class Bounds : private PlacementObserver {
   const std::vector<int> &targetsByEstimate(int i) const { return targetsByEstimate_[i]; }
   // Deletion of a node with no placed neighbour, with half of its edges.
   double isolatedDeletion(int i) const { return nodeDeletion_[i] + halfEdgeDeletion_[i]; }
-  // The cheapest option of a node with no placed neighbour (this round).
-  double idleCheapest(int i) const { return cheapestOption_[i]; }
   // Half the deletion of i's edges to placed neighbours.
   double placedEdgeHalfDeletion(int i) const;
   const Cuts &cuts() const { return *cuts_; }

@@ -50,13 +50,9 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
       exact_(problem),
       nogoods_(problem.n2) {
   const int n1 = problem.n1;
-  frontier_.first.assign(n1, 0);
-  frontier_.last.assign(n1, 0);
-  frontier_.cheapest.assign(n1, 0);
-  frontier_.farPlacement.assign(n1, kInf);
-  frontier_.placement.assign(n1, kInf);
-  frontier_.deletion.assign(n1, kInf);
+  frontier_.reset(n1);
   branches_.resize(n1 + 1);
+  loops_.resize(n1 + 1);
   // Matchings that cost exactly the cap are allowed: the limit lies above.
   if (params.costCap) capLimit_ = bounds_.limitAbove(exact_.searchScaleAbove(*params.costCap));
   for (std::size_t gi = 0; gi < problem.groups.size(); ++gi)
@@ -64,20 +60,24 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
       assignedGroups_.push_back(static_cast<int>(gi));
 }
 
-BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int keep) {
+void BranchAndBound::startRound(const Cuts &cuts, int index, int keep) {
   keep_ = keep;
   kept_.clear();
   cuts_ = &cuts;
   solutionIndex_ = index;
   searchNodes_ = 0;
+  shared_ = nullptr;
   bandLimit_ = kInf;
   incumbentLimit_ = limit_ = capLimit_;
-  stopped_ = false;
+  stopped_ = budgetSpent_ = false;
   lastCompletion_.clear();
   bounds_.startRound(cuts);
-  seedFromEarlierRuns();
   lastProgress_ = Clock::now();
-  budgetSpent_ = false;
+}
+
+BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int keep) {
+  startRound(cuts, index, keep);
+  seedFromEarlierRuns();
   if (expired()) return Outcome::TimedOutEmpty;
   // A first dive gives an incumbent; the full search then starts with a
   // finite bound, which also guides the choice of the first node.
@@ -184,7 +184,7 @@ void BranchAndBound::tick() {
   Clock::time_point now = Clock::now();
   if (params_.deadline && now >= *params_.deadline) stopped_ = true;
   if (onTick_ && onTick_(searchNodes_)) stopped_ = true;
-  if (params_.onProgress && now - lastProgress_ >= params_.progressInterval) {
+  if (params_.onProgress && !splitOut_ && now - lastProgress_ >= params_.progressInterval) {
     lastProgress_ = now;
     Progress progress;
     progress.solution = solutionIndex_;
@@ -339,16 +339,21 @@ void BranchAndBound::descend(int depth) {
   }
 
   const double costBefore = state_.cost, magnitudeBefore = state_.costMagnitude;
-  for (std::size_t q = 0; q < options.size(); ++q) {
+  Loop &loop = loops_[depth];
+  loop.node = i;
+  loop.end = options.size();
+  for (std::size_t q = 0; q < loop.end; ++q) {
     const Option o = options[q];
     if (!bounds_.mayBeBelow(o.key, limit_ + error - rest)) {
       // The rest are in key order, but for the first when moved ahead.
       if (q == 0 && preferredFirst) continue;
       break;
     }
+    loop.at = q;
+    if (q > 0 && hungry_ && hungry_->load(std::memory_order_relaxed) > 0) giveAway(depth);
     if (recording_ && nogoods_.forbids(i, o.target)) continue;
     state_.place(i, o.target, o.added);
-    if (splitOut_) path_.push_back({i, o.target, o.added});
+    path_.push_back({i, o.target, o.added});
     if (recording_) {
       nogoods_.decide(i, o.target);
       decisions_.push_back({i, o.target});
@@ -358,7 +363,7 @@ void BranchAndBound::descend(int depth) {
       decisions_.pop_back();
       nogoods_.undo(i, o.target);
     }
-    if (splitOut_) path_.pop_back();
+    path_.pop_back();
     state_.unplace(i, costBefore, magnitudeBefore);
     if (abandoned_ && recording_) {
       // The options tried before this one were searched to the end.
@@ -366,6 +371,24 @@ void BranchAndBound::descend(int depth) {
         if (!nogoods_.forbids(i, options[r].target)) nogoods_.add(decisions_, i, options[r].target);
     }
     if (stopped_ || diveFound_ || abandoned_) return;
+  }
+}
+
+// Hands the untried options of the shallowest level of this subtree that
+// has some (and enough levels below) to threads out of work.
+void BranchAndBound::giveAway(int depth) {
+  for (int d = subtreeDepth_; d <= depth && d < problem_.n1 - 2; ++d) {
+    Loop &loop = loops_[d];
+    if (loop.at + 1 >= loop.end) continue;
+    std::vector<Subtree> given;
+    for (std::size_t q = loop.at + 1; q < loop.end; ++q) {
+      const Option &o = branches_[d][q];
+      given.emplace_back(path_.begin(), path_.begin() + d);
+      given.back().push_back({loop.node, o.target, o.added});
+    }
+    loop.end = loop.at + 1;
+    give_(std::move(given));
+    return;
   }
 }
 
@@ -386,7 +409,6 @@ void BranchAndBound::split(double limit, int depth, std::vector<Subtree> &out) {
   stopped_ = budgetSpent_ = false;
   const std::uint64_t budget = nodeBudget_;
   nodeBudget_ = UINT64_MAX;
-  lastProgress_ = Clock::now();  // the threads show progress meanwhile
   descend(0);
   nodeBudget_ = budget;
   splitOut_ = nullptr;
@@ -395,23 +417,16 @@ void BranchAndBound::split(double limit, int depth, std::vector<Subtree> &out) {
 }
 
 void BranchAndBound::startSubtrees(const Cuts &cuts, int index, int keep, SharedIncumbents *shared) {
-  keep_ = keep;
-  kept_.clear();
-  cuts_ = &cuts;
-  solutionIndex_ = index;
-  searchNodes_ = 0;
+  startRound(cuts, index, keep);
   shared_ = shared;
-  bandLimit_ = kInf;
-  incumbentLimit_ = limit_ = capLimit_;
-  stopped_ = budgetSpent_ = false;
   nodeBudget_ = UINT64_MAX;
-  bounds_.startRound(cuts);
-  lastProgress_ = Clock::now();
 }
 
 void BranchAndBound::enterSubtree(const Subtree &subtree) {
   bounds_.forgetWarmStarts();
   lastCompletion_.clear();
+  path_ = subtree;
+  subtreeDepth_ = static_cast<int>(subtree.size());
   entered_.clear();
   for (const Placement &p : subtree) {
     entered_.push_back({state_.cost, state_.costMagnitude});
@@ -422,6 +437,7 @@ void BranchAndBound::enterSubtree(const Subtree &subtree) {
 void BranchAndBound::leaveSubtree(const Subtree &subtree) {
   for (std::size_t q = subtree.size(); q-- > 0;)
     state_.unplace(subtree[q].node, entered_[q].first, entered_[q].second);
+  path_.clear();
 }
 
 void BranchAndBound::followSharedLimit() {

@@ -3,6 +3,7 @@
 // of pattern edges is decided as soon as both its ends are placed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -82,14 +83,23 @@ class BranchAndBound {
   // Called every 1024 search nodes with the nodes spent so far; returning
   // true stops the search (as the deadline does).
   void setTick(std::function<bool(std::uint64_t)> onTick) { onTick_ = std::move(onTick); }
+  // While searching subtrees: whenever `hungry` is above 0 (threads are out
+  // of work), the untried options of the shallowest level that has some go
+  // to `give`, as subtrees, in the search's order.
+  void setGiving(const std::atomic<int> *hungry, std::function<void(std::vector<Subtree> &&)> give) {
+    hungry_ = hungry;
+    give_ = std::move(give);
+  }
   bool stopped() const { return stopped_; }
 
  private:
+  void startRound(const Cuts &cuts, int index, int keep);
   void searchInBands();
   bool searchWithRestarts();
   void enterSubtree(const Subtree &subtree);
   void leaveSubtree(const Subtree &subtree);
   void followSharedLimit();
+  void giveAway(int depth);
   void descend(int depth);
   void reachLeaf();
   void tryCompletion();
@@ -156,7 +166,17 @@ class BranchAndBound {
   std::function<bool(std::uint64_t)> onTick_;
   int splitDepth_ = -1;  // while splitting: where subtrees are cut off
   std::vector<Subtree> *splitOut_ = nullptr;
-  Subtree path_;                      // placements from the root, while splitting
+  Subtree path_;  // placements from the root to the current search node
+  // The option loop of each depth: the node branched on, the option being
+  // tried and where the loop ends.
+  struct Loop {
+    int node = -1;
+    std::size_t at = 0, end = 0;
+  };
+  std::vector<Loop> loops_;
+  int subtreeDepth_ = 0;  // of the subtree searched
+  const std::atomic<int> *hungry_ = nullptr;
+  std::function<void(std::vector<Subtree> &&)> give_;
   const Matching *tieReference_ = nullptr;  // while collecting ties
   std::size_t tiesWanted_ = 0;
   std::vector<std::pair<double, double>> entered_;  // cost and magnitude before each placement of a subtree

@@ -27,6 +27,9 @@ class PlacementObserver {
 class PartialMatching {
  public:
   explicit PartialMatching(const Problem &problem);
+  // Observers follow this very object.
+  PartialMatching(const PartialMatching &) = delete;
+  PartialMatching &operator=(const PartialMatching &) = delete;
 
   // Places pattern node i onto target node j (or deletes it when j < 0),
   // adding `added` to the cost, and maps the edges to placed neighbours.

@@ -34,7 +34,7 @@ struct SearchParams {
   // goes over to the threads (whose answer may differ among matchings of
   // equal cost, so this is fixed: tests lower it to reach that path).
   std::uint64_t parallelAfter = kParallelAfter;
-  static constexpr std::uint64_t kParallelAfter = 20000;
+  static constexpr std::uint64_t kParallelAfter = 2000;
   // Called about once every progressInterval while a search runs.
   std::function<void(const Progress &)> onProgress;
   Clock::duration progressInterval = std::chrono::seconds(1);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <new>
 #include <thread>
@@ -19,9 +20,14 @@ namespace kestrel {
 namespace {
 
 constexpr double kInf = HUGE_VAL;
+// Progress lines come no more often than this, whatever is asked.
+constexpr Clock::duration kShortestInterval = std::chrono::milliseconds(1);
 // Subtrees a search is split into (at the first depth that gives this
 // many): enough for threads that finish early to find more work.
 constexpr std::size_t kSubtrees = 512;
+// Search nodes the splits of one phase may spend before settling for fewer
+// subtrees.
+constexpr std::uint64_t kSplitEffort = 8 * kSubtrees;
 // Threads beyond the first each hold their own tables of pattern x target
 // cells; beyond this many cells in all, fewer threads run.
 constexpr double kCellsForThreads = 64.0 * 1024 * 1024;
@@ -156,10 +162,13 @@ class ThreadedSearch::Pool {
     wake_.notify_all();
     for (int t : started_) pthread_join(slots_[t].thread, nullptr);
   }
+  // Threads that run a job.
+  int size() const { return started_.empty() ? 1 : static_cast<int>(started_.size()); }
   // Runs job(t) on every thread t (on the calling thread alone when none
-  // could be started); `waiting` is called every `interval` until all
-  // are done.
-  void run(const std::function<void(int)> &job, const std::function<void()> &waiting, Clock::duration interval) {
+  // could be started); `waiting` is called at `next` and every `interval`
+  // after, until all are done (`next` carries over to the next job).
+  void run(const std::function<void(int)> &job, const std::function<void()> &waiting, Clock::duration interval,
+           Clock::time_point &next) {
     if (started_.empty()) {
       job(0);
       return;
@@ -172,10 +181,11 @@ class ThreadedSearch::Pool {
     while (running_ > 0) {
       if (!waiting) {
         finished_.wait(lock);
-      } else if (finished_.wait_for(lock, interval) == std::cv_status::timeout && running_ > 0) {
+      } else if (finished_.wait_until(lock, next) == std::cv_status::timeout && running_ > 0) {
         lock.unlock();
         waiting();
         lock.lock();
+        next = Clock::now() + std::max(interval, kShortestInterval);
       }
     }
     job_ = nullptr;
@@ -210,7 +220,10 @@ class ThreadedSearch::Pool {
 // Runs work(worker, t) on every thread t (each with its own search, made
 // on first use), the calling thread showing progress meanwhile.
 void ThreadedSearch::onWorkers(Phase &phase, const std::function<void(BranchAndBound &, int)> &work) {
-  if (!pool_) pool_ = std::make_unique<Pool>(threads_, stackSize(problem_));
+  if (!pool_) {
+    pool_ = std::make_unique<Pool>(threads_, stackSize(problem_));
+    workerCount_ = pool_->size();
+  }
   std::mutex mutex;
   std::exception_ptr error;
   auto job = [&](int t) {
@@ -242,17 +255,21 @@ void ThreadedSearch::onWorkers(Phase &phase, const std::function<void(BranchAndB
       p.searchLimit = std::isinf(limit) ? kInf : std::ldexp(limit, problem_.costScale) + problem_.costOffset;
       params_.onProgress(p);
     };
-  pool_->run(job, waiting, params_.progressInterval);
+  pool_->run(job, waiting, params_.progressInterval, nextProgress_);
   if (error) std::rethrow_exception(error);
 }
 
 // Splits at the first depth that gives kSubtrees subtrees (or at the
 // leaves); false when the deadline struck meanwhile.
 bool ThreadedSearch::splitInto(double limit, std::vector<BranchAndBound::Subtree> &out) {
+  const std::uint64_t before = first_.searchNodes();
   for (int depth = 1;; ++depth) {
     first_.split(limit, depth, out);
     if (first_.stopped()) return false;
     if (out.size() >= kSubtrees || depth >= problem_.n1) return true;
+    // A tree that branches little is mostly searched by the split itself:
+    // better leave it to the threads as it is.
+    if (first_.searchNodes() - before > kSplitEffort) return true;
     bool deeper = false;
     for (const auto &s : out) deeper = deeper || static_cast<int>(s.size()) == depth;
     if (!deeper) return true;
@@ -265,16 +282,56 @@ bool ThreadedSearch::provenOptimum(const Cuts &cuts, int index, int keep, Shared
   std::vector<BranchAndBound::Subtree> subtrees;
   auto searchBelow = [&](double bandLimit) {
     shownLimit_ = std::min(bandLimit, shared.limit());
+    auto t0 = Clock::now();
     if (!splitInto(shownLimit_, subtrees)) return false;
+    auto t1 = Clock::now();
+    // The subtrees left; a thread out of work waits for the busy ones to
+    // give some of theirs away, until all are out of work.
+    std::deque<BranchAndBound::Subtree> left(subtrees.begin(), subtrees.end());
+    std::mutex mutex;
+    std::condition_variable more;
+    std::atomic<int> hungry{0};
+    int idle = 0;
+    bool over = false;
     Phase phase;
     onWorkers(phase, [&](BranchAndBound &worker, int) {
       worker.startSubtrees(cuts, index, keep, &shared);
-      for (std::size_t u; (u = phase.next.fetch_add(1)) < subtrees.size();) {
-        worker.searchSubtree(subtrees[u], bandLimit);
-        if (worker.stopped()) break;
+      worker.setGiving(&hungry, [&](std::vector<BranchAndBound::Subtree> &&given) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto &s : given) left.push_back(std::move(s));
+        more.notify_all();
+      });
+      std::unique_lock<std::mutex> lock(mutex);
+      while (!over) {
+        if (!left.empty()) {
+          BranchAndBound::Subtree subtree = std::move(left.front());
+          left.pop_front();
+          lock.unlock();
+          worker.searchSubtree(subtree, bandLimit);
+          lock.lock();
+          if (worker.stopped()) {  // the deadline
+            phase.timedOut.store(true);
+            over = true;
+            more.notify_all();
+          }
+          continue;
+        }
+        hungry.store(++idle);
+        if (idle == workerCount_) {
+          over = true;
+          more.notify_all();
+          break;
+        }
+        more.wait_for(lock, std::chrono::milliseconds(20),
+                      [&] { return over || !left.empty() || phase.timedOut.load(); });
+        hungry.store(--idle);
+        if (phase.timedOut.load()) over = true;
       }
+      lock.unlock();
+      worker.setGiving(nullptr, nullptr);
     });
     searchNodes_ += phase.nodes.load();
+    if (getenv("KDEBUG")) fprintf(stderr, "band %g: %zu subtrees depth %zu, split %.3f s, search %.3f s, %llu nodes\n", bandLimit, subtrees.size(), subtrees.empty()?0:subtrees[0].size(), std::chrono::duration<double>(t1-t0).count(), std::chrono::duration<double>(Clock::now()-t1).count(), (unsigned long long)phase.nodes.load());
     return !phase.timedOut.load();
   };
   for (int band = 0; band < BranchAndBound::kBands; ++band) {
@@ -336,6 +393,7 @@ bool ThreadedSearch::tiesInOrder(const Cuts &cuts, int index, const std::vector<
     }
   });
   searchNodes_ += phase.nodes.load();
+  if (getenv("KDEBUG")) fprintf(stderr, "ties: %zu subtrees, last %zu, %llu nodes\n", count, last, (unsigned long long)phase.nodes.load());
   if (phase.timedOut.load()) return false;
   ties.clear();
   for (std::size_t u = 0; u < count && ties.size() < wanted; ++u)
@@ -356,18 +414,22 @@ ThreadedSearch::Outcome ThreadedSearch::runOnThreads(const Cuts &cuts, int index
   liveNodes_.store(first_.searchNodes());
   SharedIncumbents shared(static_cast<std::size_t>(keep));
   shownIncumbents_ = &shared;
+  nextProgress_ = Clock::now() + params_.progressInterval;
   shownIndex_ = index;
   // What the search on one thread found is a start (it only prunes).
   for (const Kept &k : first_.kept()) shared.offer(k, exact_);
   const bool proven = provenOptimum(cuts, index, keep, shared);
   kept_ = shared.kept();
-  shownIncumbents_ = nullptr;
   if (!proven) {
+    shownIncumbents_ = nullptr;
     searchNodes_ += first_.searchNodes();
     if (kept_.empty()) return Outcome::TimedOutEmpty;
     return Outcome::Feasible;
   }
-  if (kept_.empty()) return Outcome::None;
+  if (kept_.empty()) {
+    shownIncumbents_ = nullptr;
+    return Outcome::None;
+  }
   if (kept_.size() == static_cast<std::size_t>(keep)) {
     // The matchings cheaper than the last one kept are all known; which
     // ones of its cost come is decided in the search's order.
@@ -385,6 +447,7 @@ ThreadedSearch::Outcome ThreadedSearch::runOnThreads(const Cuts &cuts, int index
     // Otherwise (the deadline struck) the matchings of phase 1 stand:
     // as cheap, but which of equal cost depends on timing.
   }
+  shownIncumbents_ = nullptr;
   searchNodes_ += first_.searchNodes();  // on this thread: alone, then splitting
   sortEqualCostsByNodes(kept_);
   return Outcome::Optimal;

@@ -87,12 +87,14 @@ class ThreadedSearch {
   int threads_;
   std::vector<std::unique_ptr<BranchAndBound>> workers_;
   std::unique_ptr<Pool> pool_;  // started when a search first needs it
+  int workerCount_ = 1;         // its threads
   std::vector<Kept> kept_;
   std::uint64_t searchNodes_ = 0;
   std::atomic<std::uint64_t> liveNodes_{0};  // for progress lines
   double shownLimit_ = HUGE_VAL;              // likewise
   const SharedIncumbents *shownIncumbents_ = nullptr;
   int shownIndex_ = 0;
+  Clock::time_point nextProgress_;
 };
 
 }  // namespace kestrel

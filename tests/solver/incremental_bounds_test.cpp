@@ -57,15 +57,6 @@ CostModel kindsModel(std::mt19937 &rng) {
   return m;
 }
 
-void size(Frontier &f, int n1) {
-  f.first.assign(n1, 0);
-  f.last.assign(n1, 0);
-  f.cheapest.assign(n1, kInf);
-  f.farPlacement.assign(n1, kInf);
-  f.placement.assign(n1, kInf);
-  f.deletion.assign(n1, kInf);
-}
-
 // The choice of the next node by looking at every unplaced node.
 int pickByScan(const Problem &p, const PartialMatching &state, const Bounds &bounds, const Frontier &f, double base,
                double limit) {
@@ -123,7 +114,7 @@ TEST(IncrementalBounds, MatchWhatIsWorkedOutFromScratch) {
     BranchOrdering ordering(p, state, bounds, marks);
     bounds.startRound(cuts);
     Frontier kept;
-    size(kept, p.n1);
+    kept.reset(p.n1);
     std::vector<Placement> placed;
     for (int step = 0; step < 160; ++step) {
       // A walk as the search makes it: place a node, or take back the last.
@@ -153,7 +144,7 @@ TEST(IncrementalBounds, MatchWhatIsWorkedOutFromScratch) {
       for (const Placement &q : placed) again.place(q.node, q.target, q.added);
       fresh.startRound(cuts);
       Frontier scratch;
-      size(scratch, p.n1);
+      scratch.reset(p.n1);
       const double want = fresh.assess(scratch);
       const double got = bounds.assess(kept);
       SCOPED_TRACE("step " + std::to_string(step));

@@ -17,11 +17,18 @@ namespace {
 // optimum needs deletions, and the search first looks below limits under it
 // (large enough that the assignment bound at the root does not already
 // reach the optimum).
-TEST(Progress, BestCostIsAFoundMatchingsCostNotTheSearchLimit) {
+// Alone, and on threads from the start (where one thread reports for all).
+class ProgressReports : public testing::TestWithParam<int> {};
+
+TEST_P(ProgressReports, BestCostIsAFoundMatchingsCostNotTheSearchLimit) {
   std::mt19937 rng(75);
   CostModel m = test::randomModel(rng, {14, 16, 30, 20, false, 0.0});
   Problem p = buildProblem(m, MatchMode::Subgraph, false);
   SearchParams params;
+  if (GetParam() > 0) {
+    params.threads = GetParam();
+    params.parallelAfter = 0;
+  }
   params.progressInterval = Clock::duration::zero();
   std::vector<Progress> seen;
   params.onProgress = [&](const Progress &progress) { seen.push_back(progress); };
@@ -41,7 +48,9 @@ TEST(Progress, BestCostIsAFoundMatchingsCostNotTheSearchLimit) {
   EXPECT_TRUE(searchedBelowOptimum) << seen.size() << " progress reports";
 }
 
-TEST(Progress, LineShowsTheBestCostAndTheLimitApart) {
+INSTANTIATE_TEST_SUITE_P(Threads, ProgressReports, testing::Values(0, 3));
+
+TEST(ProgressLine, ShowsTheBestCostAndTheLimitApart) {
   struct Case {
     double best, limit;
     const char *line;

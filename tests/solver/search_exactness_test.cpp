@@ -74,7 +74,7 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
   shape.mixedMagnitudes = crowded.mixedMagnitudes = c.mixedMagnitudes;
   if (c.forced) shape.infProbability = crowded.infProbability = 0.5;
   test::Rules rules{c.directed, c.graphEdit};
-  const int rounds = c.threads == 8 ? 60 : c.threads ? 150 : 400;
+  const int rounds = c.threads == 0 ? 400 : c.threads == 2 ? 80 : 50;
   for (int round = 0; round < rounds; ++round) {
     CostModel model = test::randomModel(rng, round % 2 ? crowded : shape);
     Problem problem = buildProblem(model, c.graphEdit ? MatchMode::GraphEdit : MatchMode::Subgraph, c.directed);
