@@ -134,9 +134,12 @@ double BranchAndBound::bandLimit(int band) {
   if (!(step > 0) || !std::isfinite(root) || band >= kBands) return std::nan("");
   // Room for m = 0, 1, 2, 3, 6, 12, ... steps, plus half a step: the
   // bound charges a forced edge deletion half at each end, so a lone half
-  // step beyond m steps already leaves the band.
+  // step beyond m steps already leaves the band. Matchings at exactly that
+  // half step are common (graph-edit pairs with a few costs: root bound and
+  // optimum both multiples of half steps) and the band takes them in, with a
+  // little room over the sums' rounding, so that it can end with them.
   const double m = band < 4 ? band : 3 * std::ldexp(1.0, band - 3);
-  return root + step * (m + 0.5);
+  return root + step * (m + 0.5 + 1.0 / 64);
 }
 
 void BranchAndBound::searchInBands() {

@@ -13,6 +13,15 @@
 namespace kestrel {
 namespace {
 
+// Instance sizes. Small: both graphs of a few nodes (the assignment bound
+// lists every free target for every node and offers its complete matching).
+// Wide: a pattern of at most 3 nodes in targets of up to 16, so that rows
+// list only some targets and a private column stands for the rest. Dense:
+// 5 and 5 nodes with up to 6 edges each, so that several edges of a node
+// compete for the same target edges. (Few enough parallel edges that every
+// group is settled by trying every choice.)
+enum class Size { Small, Wide, Dense };
+
 struct Config {
   bool directed;
   bool graphEdit;
@@ -25,13 +34,16 @@ struct Config {
   // Threads of a search that goes over to them early (0: as the program
   // runs it, where searches this small stay on one thread).
   int threads = 0;
+  Size size = Size::Small;
 };
 
 std::string name(const testing::TestParamInfo<Config> &info) {
   const Config &c = info.param;
+  static const char *const kSizes[] = {"", "Wide", "Dense"};
   return std::string(c.directed ? "Directed" : "Undirected") + (c.graphEdit ? "Ged" : "Subgraph") +
-         (c.forced ? "Forced" : c.mixedMagnitudes ? "Mixed" : c.cheapDeletions ? "Cheap" : "Expensive") + "Cut" +
-         std::to_string(static_cast<int>(c.cut)) + (c.threads ? "Threads" + std::to_string(c.threads) : "");
+         (c.forced ? "Forced" : c.mixedMagnitudes ? "Mixed" : c.cheapDeletions ? "Cheap" : "Expensive") +
+         kSizes[static_cast<int>(c.size)] + "Cut" + std::to_string(static_cast<int>(c.cut)) +
+         (c.threads ? "Threads" + std::to_string(c.threads) : "");
 }
 
 bool close(double a, double b) { return std::fabs(a - b) <= 1e-6 + 1e-12 * std::fabs(b); }
@@ -51,10 +63,13 @@ class Exactness : public testing::TestWithParam<Config> {};
 // caps the cost near the optimum (below it, at it, or above).
 TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
   const Config c = GetParam();
-  std::mt19937 rng(1234 + 17 * c.directed + 31 * c.graphEdit + 7 * c.cheapDeletions + static_cast<int>(c.cut));
+  std::mt19937 rng(1234 + 17 * c.directed + 31 * c.graphEdit + 7 * c.cheapDeletions + static_cast<int>(c.cut) +
+                   101 * static_cast<int>(c.size));
   // Every other instance has a pattern larger than its target, so that
   // most pattern nodes must be deleted.
   test::RandomShape shape, crowded{5, 3, 6, 4, true, 0.1};
+  if (c.size == Size::Wide) shape = crowded = {3, 16, 4, 12, true, 0.1};
+  if (c.size == Size::Dense) shape = crowded = {5, 5, 6, 6, true, 0.1};
   shape.cheapDeletions = crowded.cheapDeletions = c.cheapDeletions;
   shape.mixedMagnitudes = crowded.mixedMagnitudes = c.mixedMagnitudes;
   if (c.forced) shape.infProbability = crowded.infProbability = 0.5;
@@ -138,6 +153,11 @@ std::vector<Config> allConfigs() {
       out.push_back({directed, false, true, cut, false, true});
   out.push_back({false, true, true, CutKind::SameNodeMap, false, true});
   out.push_back({false, false, true, CutKind::SameNodeMap, false, true, 2});
+  for (bool ged : {false, true})
+    for (bool mixed : {false, true}) {
+      out.push_back({false, ged, true, CutKind::SameNodeMap, mixed, false, 0, Size::Wide});
+      out.push_back({ged, ged, true, CutKind::UsedPairs, mixed, false, 0, Size::Dense});
+    }
   return out;
 }
 
