@@ -352,10 +352,22 @@ void BranchAndBound::reachLeaf() {
   if (diving_) diveFound_ = true;
 }
 
+// Placements made outside descend's own loop (a subtree's path, an
+// assignment's completion), taken back newest first.
+void BranchAndBound::placeRecorded(int i, int j, double added) {
+  undo_.push_back({i, state_.cost, state_.costMagnitude});
+  state_.place(i, j, added);
+}
+
+void BranchAndBound::takeBackTo(std::size_t mark) {
+  for (; undo_.size() > mark; undo_.pop_back())
+    state_.unplace(undo_.back().node, undo_.back().cost, undo_.back().magnitude);
+}
+
 // Places every unplaced node as completion_ says and offers the matching.
 void BranchAndBound::tryCompletion() {
   const int n1 = problem_.n1;
-  undo_.clear();
+  const std::size_t mark = undo_.size();
   for (int i = 0; i < n1; ++i) {
     if (state_.isPlaced(i)) continue;
     const int j = completion_[i];
@@ -365,11 +377,10 @@ void BranchAndBound::tryCompletion() {
     else
       bounds_.evaluateDeletion(i, added, key);
     if (added == kInf) break;
-    undo_.push_back({i, state_.cost, state_.costMagnitude});
-    state_.place(i, j, added);
+    placeRecorded(i, j, added);
   }
   if (state_.placedCount == n1) reachLeaf();
-  for (auto u = undo_.rbegin(); u != undo_.rend(); ++u) state_.unplace(u->node, u->cost, u->magnitude);
+  takeBackTo(mark);
 }
 
 void BranchAndBound::descend(int depth) {
@@ -524,16 +535,12 @@ void BranchAndBound::enterSubtree(const Subtree &subtree) {
   lastCompletion_.clear();
   path_ = subtree;
   subtreeDepth_ = static_cast<int>(subtree.size());
-  entered_.clear();
-  for (const Placement &p : subtree) {
-    entered_.push_back({state_.cost, state_.costMagnitude});
-    state_.place(p.node, p.target, p.added);
-  }
+  undo_.clear();
+  for (const Placement &p : subtree) placeRecorded(p.node, p.target, p.added);
 }
 
-void BranchAndBound::leaveSubtree(const Subtree &subtree) {
-  for (std::size_t q = subtree.size(); q-- > 0;)
-    state_.unplace(subtree[q].node, entered_[q].first, entered_[q].second);
+void BranchAndBound::leaveSubtree() {
+  takeBackTo(0);
   path_.clear();
 }
 
@@ -550,7 +557,7 @@ void BranchAndBound::searchSubtree(const Subtree &subtree, double bandLimit) {
   limit_ = std::min(bandLimit_, incumbentLimit_);
   enterSubtree(subtree);
   descend(static_cast<int>(subtree.size()));
-  leaveSubtree(subtree);
+  leaveSubtree();
   bandLimit_ = kInf;
   limit_ = incumbentLimit_;
 }
@@ -565,7 +572,7 @@ void BranchAndBound::collectTies(const Subtree &subtree, double limit, const Mat
   stopped_ = false;
   enterSubtree(subtree);
   descend(static_cast<int>(subtree.size()));
-  leaveSubtree(subtree);
+  leaveSubtree();
   tieReference_ = nullptr;
   // Having all the ties wanted is no interruption.
   if (kept_.size() == wanted && !expired()) stopped_ = false;

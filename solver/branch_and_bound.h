@@ -130,7 +130,7 @@ class BranchAndBound {
   void searchInBands();
   bool searchWithRestarts();
   void enterSubtree(const Subtree &subtree);
-  void leaveSubtree(const Subtree &subtree);
+  void leaveSubtree();
   void followSharedLimit();
   void giveAway(int depth);
   void descend(int depth);
@@ -175,11 +175,14 @@ class BranchAndBound {
   // The complete matching of the latest assignment, and the last one
   // offered as a solution (children often repeat their parent's).
   std::vector<int> completion_, lastCompletion_;
+  // What each placement made by placeRecorded replaced, newest last.
   struct Undo {
     int node;
     double cost, magnitude;
   };
   std::vector<Undo> undo_;
+  void placeRecorded(int i, int j, double added);
+  void takeBackTo(std::size_t mark);
   double capLimit_ = HUGE_VAL;        // a matching within the cost cap sums to less
   double runLimit_ = HUGE_VAL;        // the lower of that and what the run looks below
   double incumbentLimit_ = HUGE_VAL;  // below which a matching may be kept (within the cap)
@@ -226,7 +229,6 @@ class BranchAndBound {
   std::function<void(std::vector<Subtree> &&)> give_;
   const Matching *tieReference_ = nullptr;  // while collecting ties
   std::size_t tiesWanted_ = 0;
-  std::vector<std::pair<double, double>> entered_;  // cost and magnitude before each placement of a subtree
 };
 
 }  // namespace kestrel
