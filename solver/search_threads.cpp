@@ -63,10 +63,6 @@ bool leadsTo(const BranchAndBound::Subtree &s, const Matching &m) {
   return true;
 }
 
-bool lexicographicallyBefore(const std::vector<int> &a, const std::vector<int> &b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
-}
-
 }  // namespace
 
 int availableCores() {
@@ -405,7 +401,7 @@ bool ThreadedSearch::tiesInOrder(const Cuts &cuts, int index, const std::vector<
 void ThreadedSearch::sortEqualCostsByNodes(std::vector<Kept> &kept) {
   std::stable_sort(kept.begin(), kept.end(), [this](const Kept &a, const Kept &b) {
     int c = exact_.compare(a.matching, b.matching);
-    return c != 0 ? c < 0 : lexicographicallyBefore(a.matching.nodes, b.matching.nodes);
+    return c != 0 ? c < 0 : a.matching.nodes < b.matching.nodes;
   });
 }
 
