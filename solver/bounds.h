@@ -96,6 +96,11 @@ class Bounds : private PlacementObserver {
   // Fills `f` for every unplaced node; returns the sum of their cheapest
   // options (+inf when some node has none).
   double assess(Frontier &f);
+  // The cheapest option that assess finds now for unplaced node i, which
+  // has a placed neighbour (nothing recorded). Placing a node only removes
+  // options of the others and makes none cheaper, so what it does to the
+  // neighbours it brings to the frontier bounds what it adds to the sum.
+  double frontierCheapest(int i);
   // With more unplaced pattern nodes than free target nodes, all but that
   // many are deleted: a bound that the per-node minima miss. False when it
   // shows that nothing here comes below `limit`.
@@ -162,6 +167,7 @@ class Bounds : private PlacementObserver {
   const std::vector<int> &edgesAt(int j, bool out) const;
   int freeEnd(int l, int j) const;
   double farBound(int i) const;
+  double scanFrontierNode(int i, std::vector<Option> *options, double &best);
 
   const Problem &problem_;
   const PartialMatching &state_;

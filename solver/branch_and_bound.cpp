@@ -54,6 +54,7 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
   const int n1 = problem.n1;
   frontier_.reset(n1);
   branches_.resize(n1 + 1);
+  around_.resize(n1 + 1);
   loops_.resize(n1 + 1);
   // Matchings that cost exactly the cap are allowed: the limit lies above.
   if (params.costCap) capLimit_ = bounds_.limitAbove(exact_.searchScaleAbove(*params.costCap));
@@ -446,6 +447,14 @@ void BranchAndBound::descend(int depth) {
       }
   }
 
+  // What assess charged the unplaced neighbours of i, which placing i
+  // brings to the frontier: see placementMayBeBelow.
+  std::vector<std::pair<int, double>> &around = around_[depth];
+  around.clear();
+  for (int b : problem_.neighbours[i])
+    if (!state_.isPlaced(b)) around.push_back({b, frontier_.cheapest[b]});
+  const double baseWithout = rest;
+
   const double costBefore = state_.cost, magnitudeBefore = state_.costMagnitude;
   Loop &loop = loops_[depth];
   loop.node = i;
@@ -461,6 +470,10 @@ void BranchAndBound::descend(int depth) {
     if (q > 0 && hungry_ && hungry_->load(std::memory_order_relaxed) > 0) giveAway(depth);
     if (recording_ && nogoods_.forbids(i, o.target)) continue;
     state_.place(i, o.target, o.added);
+    if (o.target >= 0 && !placementMayBeBelow(around, baseWithout + o.added, error)) {
+      state_.unplace(i, costBefore, magnitudeBefore);
+      continue;
+    }
     path_.push_back({i, o.target, o.added});
     if (recording_) {
       nogoods_.decide(i, o.target);
@@ -480,6 +493,28 @@ void BranchAndBound::descend(int depth) {
     }
     if (stopped_ || diveFound_ || abandoned_) return;
   }
+}
+
+// Just after a pattern node was placed, before the search goes deeper:
+// whether the bound that assess will find there may still lie below the
+// limit. The neighbours of the node just placed are charged their cheapest
+// options now in place of what assess charged them before (`around`); every
+// other unplaced node costs at least as much as before, so `withPlacement`
+// (the sum of before, the placed node's cheapest option taken out and what
+// placing it added put in) plus those rises bounds the sum there. `slack`
+// covers the rounding of the sum before; the rises add their own. Many
+// placements far from the images of the placed neighbours fail here,
+// without a search node of their own.
+bool BranchAndBound::placementMayBeBelow(const std::vector<std::pair<int, double>> &around, double withPlacement,
+                                         double slack) {
+  double value = withPlacement, magnitude = std::fabs(withPlacement);
+  for (const auto &[b, before] : around) {
+    const double now = bounds_.frontierCheapest(b);
+    if (now == kInf) return false;
+    value += now - before;
+    magnitude += std::fabs(now) + std::fabs(before);
+  }
+  return value - bounds_.sumError(magnitude) < limit_ + slack;
 }
 
 // Hands the untried options of the shallowest level of this subtree that

@@ -153,6 +153,10 @@ class BranchAndBound {
   BranchOrdering ordering_;
   Frontier frontier_;
   std::vector<std::vector<Option>> branches_;  // options being tried, per depth
+  // Per depth: the unplaced neighbours of the node branched on, with their
+  // cheapest options before it is placed.
+  std::vector<std::vector<std::pair<int, double>>> around_;
+  bool placementMayBeBelow(const std::vector<std::pair<int, double>> &around, double withPlacement, double slack);
   const Cuts *cuts_ = nullptr;
   int solutionIndex_ = 0;
 
