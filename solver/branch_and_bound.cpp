@@ -89,6 +89,8 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int wan
   // What is left costs at least the floor: nothing within the cap.
   if (start.floor && params_.costCap && exact_.compareWith(start.floor->matching, *params_.costCap) > 0)
     return Outcome::None;
+  // Likewise when what earlier runs ruled out reaches past the cap.
+  if (!(start.floorSum < capLimit_)) return Outcome::None;
   floorSum_ = std::max(start.floorSum, start.floor ? start.floor->upper : -kInf);
   runLimit_ = std::min(capLimit_, start.below);
   incumbentLimit_ = limit_ = runLimit_;

@@ -75,6 +75,9 @@ class BranchAndBound {
   // matchings the cuts allowed.
   const std::vector<Kept> &kept() const { return kept_; }
   bool bounded() const { return bounded_; }
+  // Every matching within the cost cap sums to less than this (+inf
+  // without a cap).
+  double capLimit() const { return capLimit_; }
   std::uint64_t searchNodes() const { return searchNodes_; }
 
   // --- Parts of one search run on several threads (search_threads.cpp) ---
