@@ -105,6 +105,9 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
   WarmStart &slot = warm_[state_.placedCount];
   slot.valid = false;
   slot.complete = false;
+  forcedValid_ = false;
+  for (int j : forcedTargets_) forcedColumn_[j] = -1;
+  forcedTargets_.clear();
   if (rows < 1) return kNoBound;
   const bool complete = listsEveryTarget();
   if (rows < 2 && !complete) return kNoBound;
@@ -169,6 +172,14 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
     if (!clash) {
       slot.complete = complete;
       roundingMargin = terms * terms * DBL_EPSILON * magnitude;
+      // Each row's cheapest cell, for boundWith.
+      forcedRowBest_.resize(rows);
+      for (int r = 0; r < rows; ++r) {
+        double best = privateCost_[r];
+        for (int q = listFirst_[r]; q < listFirst_[r + 1]; ++q) best = std::min(best, listed_[q].second);
+        forcedRowBest_[r] = best;
+      }
+      recordForced(complete, false, sum, magnitude);
       return sum;
     }
   }
@@ -281,7 +292,56 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
 
   // The sum rounds at the scale of its largest terms; prune only past that.
   roundingMargin = terms * terms * DBL_EPSILON * magnitude;
+  if (forcedColumn_.size() < static_cast<std::size_t>(p.n2)) forcedColumn_.assign(p.n2, -1);
+  for (int c = 0; c < shared; ++c) forcedColumn_[columnTargets_[c]] = c;
+  forcedTargets_.assign(columnTargets_.begin(), columnTargets_.end());
+  recordForced(complete, true, state_.cost + dual, magnitude);
   return state_.cost + dual;
+}
+
+void Bounds::recordForced(bool complete, bool solved, double bound, double magnitude) {
+  if (forcedRow_.size() < static_cast<std::size_t>(problem_.n1)) forcedRow_.assign(problem_.n1, -1);
+  for (std::size_t r = 0; r < unplacedNodes_.size(); ++r) forcedRow_[unplacedNodes_[r]] = static_cast<int>(r);
+  forcedValid_ = true;
+  forcedSolved_ = solved;
+  forcedComplete_ = complete;
+  forcedBound_ = bound;
+  forcedMagnitude_ = magnitude;
+}
+
+// Row r's cell for target j (-1: its private column) in the last
+// assignment's terms; a target the row does not list costs at least its
+// private column where not every target is listed.
+double Bounds::cellOf(int r, int j) const {
+  if (j < 0) return privateCost_[r];
+  double cell = kInf;
+  for (int q = listFirst_[r]; q < listFirst_[r + 1]; ++q)
+    if (listed_[q].first == j) cell = std::min(cell, listed_[q].second);
+  if (cell == kInf && !forcedComplete_) return privateCost_[r];
+  return cell;
+}
+
+// Any assignment with row r on column c costs at least the dual plus that
+// cell's reduced cost (every column potential is <= 0, so the columns left
+// unused only lower the dual); without a solved assignment, the other rows
+// keep their cheapest cells.
+double Bounds::boundWith(int i, int j, double &roundingMargin) const {
+  if (!forcedValid_) return std::nan("");
+  const int r = forcedRow_[i];
+  const double terms = problem_.n1 + 2.0;
+  double cell = cellOf(r, j), reduced;
+  if (cell == kInf) return kInf;
+  if (!forcedSolved_) {
+    reduced = cell - forcedRowBest_[r];
+  } else {
+    const Assignment &a = assignment_;
+    const int shared = a.cols() - a.rows();
+    int c = j >= 0 ? forcedColumn_[j] : -1;
+    if (c < 0 || a.cell(r, c) == kInf) c = shared + r;  // (a cell the row does not list)
+    reduced = a.reduced(r, c);
+  }
+  roundingMargin = terms * terms * DBL_EPSILON * (forcedMagnitude_ + std::fabs(cell));
+  return forcedBound_ + reduced;
 }
 
 bool Bounds::completion(std::vector<int> &image) const {

@@ -385,6 +385,7 @@ double Bounds::placedEdgeHalfDeletion(int i) const {
 
 double Bounds::assess(Frontier &f) {
   const Problem &p = problem_;
+  forcedValid_ = false;  // until this search node's assignment
   // The idle nodes' entries: all of them for a Frontier that has not
   // followed the changes, else those of the nodes idle since last time.
   if (f.sync.token == 0 || f.sync.token != syncToken_) {

@@ -25,6 +25,9 @@ struct Option {
   int target;    // target node, or -1 to delete
   double added;  // exact cost this choice adds now
   double key;    // `added` plus the half share of the edges to unplaced neighbours
+  // A bound on every matching that takes this option, less its rounding
+  // (from the search node's assignment; -inf where there is none).
+  double bound = -HUGE_VAL;
 };
 
 // Which state of the Bounds a Frontier's entries for idle nodes follow. A
@@ -119,6 +122,12 @@ class Bounds : private PlacementObserver {
   // they are, each unplaced node on its column's target or deleted); false
   // where there is none.
   bool completion(std::vector<int> &image) const;
+
+  // After assignmentBound at this search node: a bound on every matching
+  // that also places unplaced node i onto target j (-1: deletes it), from
+  // the assignment's dual and the reduced cost of that cell, and the
+  // rounding it may carry. NaN where this search node has no assignment.
+  double boundWith(int i, int j, double &roundingMargin) const;
 
   // A bound on every matching, worked out with nothing placed: the sum of
   // the nodes' cheapest options, or the assignment bound when higher.
@@ -219,6 +228,17 @@ class Bounds : private PlacementObserver {
   std::vector<double> privateCost_;
   std::vector<char> nextToUsed_;  // free targets next to a used one
   Assignment assignment_;
+  // What boundWith reads of the last assignment: whether it holds for the
+  // search node at hand, whether it was solved (else each row simply took
+  // its cheapest cell), its bound, each unplaced node's row and each target's
+  // column (the targets numbered listed in forcedTargets_), and the rounding
+  // scale of its cells.
+  bool forcedValid_ = false, forcedSolved_ = false, forcedComplete_ = false;
+  double forcedBound_ = 0, forcedMagnitude_ = 0;
+  std::vector<int> forcedRow_, forcedColumn_, forcedTargets_;
+  std::vector<double> forcedRowBest_;
+  double cellOf(int r, int j) const;
+  void recordForced(bool complete, bool solved, double bound, double magnitude);
   // The assignment of each search depth, which its children start from.
   struct WarmStart {
     bool valid = false;     // potentials and pairs kept for the children
