@@ -45,6 +45,25 @@ bool sumsAreExact(const Problem &p, double terms, double &granule) {
   return largest * 4 * terms < std::ldexp(1.0, 52 + low);
 }
 
+// Whether all finite costs of the search together take at most
+// kFewCostValues distinct values.
+constexpr std::size_t kFewCostValues = 16;
+bool hasFewValues(const Problem &p) {
+  std::vector<double> seen;
+  auto scan = [&seen](const double *figures, std::size_t count) {
+    for (std::size_t q = 0; q < count; ++q) {
+      const double v = figures[q];
+      if (!std::isfinite(v) || std::find(seen.begin(), seen.end(), v) != seen.end()) continue;
+      seen.push_back(v);
+      if (seen.size() > kFewCostValues) return false;
+    }
+    return true;
+  };
+  return scan(p.nodeSub, static_cast<std::size_t>(p.n1) * p.n2) &&
+         scan(p.edgeSub, static_cast<std::size_t>(p.e1) * p.e2) && scan(p.nodeDel.data(), p.nodeDel.size()) &&
+         scan(p.edgeDel.data(), p.edgeDel.size());
+}
+
 }  // namespace
 
 Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &marks)
@@ -100,6 +119,7 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
   for (double c : p.edgeDel)
     if (c > 0 && c < creationStep_) creationStep_ = c;
   if (creationStep_ == kInf) creationStep_ = 0;
+  fewCostValues_ = hasFewValues(p);
   edgeCheapest_.assign(p.e1, kInf);
   for (int k = 0; k < p.e1; ++k) {
     double m = p.edgeDel[k];

@@ -134,6 +134,9 @@ class Bounds : private PlacementObserver {
   double rootBound();
   // Smallest positive creation cost of a pattern element (0 when none).
   double creationStep() const { return creationStep_; }
+  // Whether the costs take only a few distinct values (as in graph-edit
+  // pairs with unit-like costs): many matchings then share each cost.
+  bool fewCostValues() const { return fewCostValues_; }
   // Placement estimate with no neighbour placed and every target free.
   // (+inf where no matching of finite cost places i onto j.)
   double placementEstimate(int i, int j) const {
@@ -189,6 +192,7 @@ class Bounds : private PlacementObserver {
   std::vector<std::vector<int>> targetsByEstimate_;
   std::vector<double> edgeCheapest_;  // cheapest cost of each pattern edge anywhere
   double creationStep_ = 0;
+  bool fewCostValues_ = false;
   // Both 0 when every sum the search forms is exact (all figures multiples
   // of one power of two, and small enough).
   double relativeError_ = 0;  // of a sum of the search, per unit of magnitude

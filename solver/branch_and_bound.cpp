@@ -132,17 +132,20 @@ double BranchAndBound::bandLimit(int band) {
   const double root = std::max(bounds_.rootBound(), floorSum_);
   const double step = bounds_.creationStep();
   if (!(step > 0) || !std::isfinite(root) || band >= kBands) return std::nan("");
-  // Room for m = 0, 1, 2, ..., 11, 12, 24, 48, ... steps, plus half a step:
-  // each band costs a few times the one before where the costs come in
-  // small steps (graph-edit pairs: four times per step), so one step at a
-  // time is the least work in all and ends at most a step past the
-  // optimum; far from the root the steps double. The half step: the bound
+  // Room for m = 0, 1, 2, 3, 6, 12, ... steps, plus half a step. Where the
+  // costs take few distinct values, many matchings share each cost and each
+  // band costs several times the one before (graph-edit pairs: four times
+  // per step): there one step at a time, m = 0, 1, ..., 11, 12, 24, ..., is
+  // the least work in all and ends at most a step past the optimum. The
+  // half step: the bound
   // charges a forced edge deletion half at each end, so a lone half step
   // beyond m steps already leaves the band. Matchings at exactly that
   // half step are common (graph-edit pairs with a few costs: root bound and
   // optimum both multiples of half steps) and the band takes them in, with a
   // little room over the sums' rounding, so that it can end with them.
-  const double m = band < 12 ? band : 3 * std::ldexp(1.0, band - 10);
+  const bool few = bounds_.fewCostValues();
+  if (!few && band >= kBands - 8) return std::nan("");
+  const double m = few ? (band < 12 ? band : 3 * std::ldexp(1.0, band - 10)) : band < 4 ? band : 3 * std::ldexp(1.0, band - 3);
   return root + step * (m + 0.5 + 1.0 / 64);
 }
 
