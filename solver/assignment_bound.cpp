@@ -59,7 +59,7 @@ bool Bounds::assignmentBoundBelow(const Frontier &f, double limit) {
   }
   double margin = 0;
   const double bound = assignmentBound(f, margin);
-  return !(bound - margin >= limit);  // NaN (no bound) never prunes
+  return !(onCostGrid(bound - margin) >= limit);  // NaN (no bound) never prunes
 }
 
 // Lists every free target that unplaced node i may go to, at what placing it
@@ -325,8 +325,8 @@ double Bounds::cellOf(int r, int j) const {
 // cell's reduced cost (every column potential is <= 0, so the columns left
 // unused only lower the dual); without a solved assignment, the other rows
 // keep their cheapest cells.
-double Bounds::boundWith(int i, int j, double &roundingMargin) const {
-  if (!forcedValid_) return std::nan("");
+double Bounds::boundWith(int i, int j) const {
+  if (!forcedValid_) return -kInf;
   const int r = forcedRow_[i];
   const double terms = problem_.n1 + 2.0;
   double cell = cellOf(r, j), reduced;
@@ -340,8 +340,8 @@ double Bounds::boundWith(int i, int j, double &roundingMargin) const {
     if (c < 0 || a.cell(r, c) == kInf) c = shared + r;  // (a cell the row does not list)
     reduced = a.reduced(r, c);
   }
-  roundingMargin = terms * terms * DBL_EPSILON * (forcedMagnitude_ + std::fabs(cell));
-  return forcedBound_ + reduced;
+  const double roundingMargin = terms * terms * DBL_EPSILON * (forcedMagnitude_ + std::fabs(cell));
+  return forcedBound_ + reduced - roundingMargin;
 }
 
 bool Bounds::completion(std::vector<int> &image) const {

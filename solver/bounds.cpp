@@ -120,6 +120,7 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
     if (c > 0 && c < creationStep_) creationStep_ = c;
   if (creationStep_ == kInf) creationStep_ = 0;
   fewCostValues_ = hasFewValues(p);
+  if (fewCostValues_) findCostGrid();
   edgeCheapest_.assign(p.e1, kInf);
   for (int k = 0; k < p.e1; ++k) {
     double m = p.edgeDel[k];
@@ -257,6 +258,46 @@ void Bounds::fillIdle(Frontier &f, int i) const {
   f.cheapest[i] = cheapestOption_[i];
   f.placement[i] = cheapestPlacement_[i];
   f.deletion[i] = isolatedDeletion(i);
+}
+
+// The largest amount, a whole fraction (up to 1/64) of the smallest cost,
+// of which every cost is within a hair a whole multiple. A sum of the search
+// adds at most `terms` costs (one per pattern element): it lies within that
+// many hairs, and the rounding of such a sum, of a multiple.
+void Bounds::findCostGrid() {
+  const Problem &p = problem_;
+  std::vector<double> values;
+  auto collect = [&values](const double *figures, std::size_t count) {
+    for (std::size_t q = 0; q < count; ++q)
+      if (std::isfinite(figures[q]) && figures[q] != 0 &&
+          std::find(values.begin(), values.end(), std::fabs(figures[q])) == values.end())
+        values.push_back(std::fabs(figures[q]));
+  };
+  collect(p.nodeSub, static_cast<std::size_t>(p.n1) * p.n2);
+  collect(p.edgeSub, static_cast<std::size_t>(p.e1) * p.e2);
+  collect(p.nodeDel.data(), p.nodeDel.size());
+  collect(p.edgeDel.data(), p.edgeDel.size());
+  if (values.empty()) return;
+  const double smallest = *std::min_element(values.begin(), values.end());
+  const double largest = *std::max_element(values.begin(), values.end());
+  const double terms = p.n1 + p.e1 + 2.0;
+  for (int parts = 1; parts <= 64; ++parts) {
+    const double grid = smallest / parts;
+    if (largest / grid > 1e6) return;  // too fine to be worth it
+    double hair = 0;
+    for (double v : values) hair = std::max(hair, std::fabs(v - std::round(v / grid) * grid));
+    if (hair > 1e-9 * grid) continue;
+    const double slack = terms * hair + terms * terms * 4 * DBL_EPSILON * largest;
+    if (slack > grid / 16) return;
+    costGrid_ = grid;
+    gridSlack_ = slack;
+    return;
+  }
+}
+
+double Bounds::onCostGrid(double bound) const {
+  if (costGrid_ == 0 || !std::isfinite(bound)) return bound;
+  return std::ceil((bound - gridSlack_) / costGrid_) * costGrid_ - gridSlack_;
 }
 
 double Bounds::limitAbove(double value) const {

@@ -25,8 +25,8 @@ struct Option {
   int target;    // target node, or -1 to delete
   double added;  // exact cost this choice adds now
   double key;    // `added` plus the half share of the edges to unplaced neighbours
-  // A bound on every matching that takes this option, less its rounding
-  // (from the search node's assignment; -inf where there is none).
+  // A value below which no matching that takes this option sums (from the
+  // search node's assignment; -inf where there is none).
   double bound = -HUGE_VAL;
 };
 
@@ -123,11 +123,17 @@ class Bounds : private PlacementObserver {
   // where there is none.
   bool completion(std::vector<int> &image) const;
 
-  // After assignmentBound at this search node: a bound on every matching
-  // that also places unplaced node i onto target j (-1: deletes it), from
-  // the assignment's dual and the reduced cost of that cell, and the
-  // rounding it may carry. NaN where this search node has no assignment.
-  double boundWith(int i, int j, double &roundingMargin) const;
+  // After assignmentBound at this search node: a value below which no
+  // matching that also places unplaced node i onto target j (-1: deletes
+  // it) sums, from the assignment's dual and the reduced cost of that cell,
+  // its rounding allowed for (onCostGrid may raise it further). -inf where
+  // this search node has no assignment.
+  double boundWith(int i, int j) const;
+  // The least that a matching can sum to whose sum is at least `bound`:
+  // where every cost is a whole multiple of one amount (unit-like costs),
+  // the next such multiple up, less what the sums' rounding may take off;
+  // else `bound` itself.
+  double onCostGrid(double bound) const;
 
   // A bound on every matching, worked out with nothing placed: the sum of
   // the nodes' cheapest options, or the assignment bound when higher.
@@ -193,6 +199,10 @@ class Bounds : private PlacementObserver {
   std::vector<double> edgeCheapest_;  // cheapest cost of each pattern edge anywhere
   double creationStep_ = 0;
   bool fewCostValues_ = false;
+  // Where every cost is a whole multiple of costGrid_ (0: not so), a sum of
+  // the search lies within gridSlack_ of such a multiple.
+  double costGrid_ = 0, gridSlack_ = 0;
+  void findCostGrid();
   // Both 0 when every sum the search forms is exact (all figures multiples
   // of one power of two, and small enough).
   double relativeError_ = 0;  // of a sum of the search, per unit of magnitude

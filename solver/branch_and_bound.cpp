@@ -444,12 +444,8 @@ void BranchAndBound::descend(int depth) {
   // The assignment, with i fixed to an option, bounds that child already:
   // the options it leaves, the most promising first (in key order where
   // it does not tell them apart).
-  for (Option &o : options) {
-    double margin = 0;
-    const double with = bounds_.boundWith(i, o.target, margin);
-    o.bound = std::isnan(with) ? -kInf : with - margin;
-  }
-  std::erase_if(options, [&](const Option &o) { return o.bound >= limit_ + error; });
+  for (Option &o : options) o.bound = bounds_.boundWith(i, o.target);
+  std::erase_if(options, [&](const Option &o) { return bounds_.onCostGrid(o.bound) >= limit_ + error; });
   std::stable_sort(options.begin(), options.end(), [](const Option &a, const Option &b) { return a.bound < b.bound; });
   if (completed) {
     const int want = lastCompletion_[i];
@@ -468,7 +464,7 @@ void BranchAndBound::descend(int depth) {
   for (std::size_t q = 0; q < loop.end; ++q) {
     const Option o = options[q];
     // (The limit may have fallen since the options were listed.)
-    if (o.bound >= limit_ + error || !bounds_.mayBeBelow(o.key, limit_ + error - rest)) continue;
+    if (bounds_.onCostGrid(o.bound) >= limit_ + error || !bounds_.mayBeBelow(o.key, limit_ + error - rest)) continue;
     loop.at = q;
     if (q > 0 && hungry_ && hungry_->load(std::memory_order_relaxed) > 0) giveAway(depth);
     if (recording_ && nogoods_.forbids(i, o.target)) continue;

@@ -23,8 +23,7 @@ double unitHash(std::uint64_t seed, int i, int j) {
 // Whether the assignment of this search node, with i fixed to target j,
 // leaves room below `limit` (true where there is no such assignment).
 bool BranchOrdering::withinLimit(int i, int j, double limit) const {
-  double margin = 0;
-  return !(bounds_.boundWith(i, j, margin) - margin >= limit);
+  return !(bounds_.onCostGrid(bounds_.boundWith(i, j)) >= limit);
 }
 
 long BranchOrdering::idleCount(int i, double thr, long enough) const {
