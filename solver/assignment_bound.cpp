@@ -36,6 +36,8 @@ constexpr std::size_t kMaxCells = 20000;
 // costs more than it prunes.
 constexpr std::size_t kMaxCompleteCells = 2500;
 constexpr std::size_t kCompleteSlack = 8;
+// Cells kept per depth for the children, up to this many per depth.
+constexpr std::size_t kMaxKeptCells = 1 << 16;
 // What a row held in the parent's assignment, besides a target node.
 constexpr int kPrivate = -1;
 constexpr int kNone = -2;
@@ -97,6 +99,69 @@ void Bounds::listEveryTarget(int i, const Frontier &f) {
   }
 }
 
+bool Bounds::keepsCells() const {
+  return !filter_.active() && static_cast<std::size_t>(problem_.n1) * problem_.n2 <= kMaxKeptCells;
+}
+
+// listEveryTarget for every unplaced node, where no filter narrows the
+// options (so that the frontier's options are just these cells), each row
+// in target order; each private column is the node's deletion.
+void Bounds::listEveryTargetKept(const Frontier &f) {
+  const Problem &p = problem_;
+  const std::size_t n2 = static_cast<std::size_t>(p.n2);
+  if (keptCells_.size() < static_cast<std::size_t>(p.n1) + 1) keptCells_.resize(p.n1 + 1);
+  KeptCells &here = keptCells_[state_.placedCount];
+  here.valid = false;
+  here.cell.resize(static_cast<std::size_t>(p.n1) * n2);
+  // The parent's cells, when this matching adds one placement to theirs.
+  const KeptCells *parent = nullptr;
+  int added = -1;
+  if (state_.placedCount > 0 && keptCells_[state_.placedCount - 1].valid) {
+    const KeptCells &k = keptCells_[state_.placedCount - 1];
+    int differ = 0;
+    for (int i = 0; i < p.n1 && differ < 2; ++i)
+      if (k.image[i] != state_.image[i]) {
+        differ += k.image[i] == kUnplaced ? 1 : 2;
+        added = i;
+      }
+    if (differ == 1) parent = &k;
+  }
+  nearPlaced_.assign(n2 + p.n1, 0);
+  char *nearTarget = nearPlaced_.data(), *nearNode = nearPlaced_.data() + n2;
+  if (parent) {
+    for (int a : p.neighbours[added]) nearNode[a] = 1;
+    const int b = state_.image[added];
+    if (b >= 0)
+      for (int y : p.targetNeighbours[b]) nearTarget[y] = 1;
+  }
+  for (int i = 0; i < p.n1; ++i) {
+    if (state_.isPlaced(i)) continue;
+    unplacedNodes_.push_back(i);
+    listFirst_.push_back(static_cast<int>(listed_.size()));
+    privateCost_.push_back(f.deletion[i]);
+    double *line = here.cell.data() + static_cast<std::size_t>(i) * n2;
+    const double *before = parent && !nearNode[i] ? parent->cell.data() + static_cast<std::size_t>(i) * n2 : nullptr;
+    const bool idle = state_.placedNeighbours[i] == 0;
+    for (int j = 0; j < p.n2; ++j) {
+      double key;
+      if (!placeable(i, j)) {
+        key = kInf;
+      } else if (before && !nearTarget[j]) {
+        key = before[j];
+      } else if (idle && !nextToUsed_[j]) {
+        key = placementEstimate(i, j);
+      } else {
+        double added;
+        evaluatePlacement(i, j, added, key);
+      }
+      line[j] = key;
+      if (key < kInf) listed_.push_back({j, key});
+    }
+  }
+  here.image = state_.image;
+  here.valid = true;
+}
+
 double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
   const Problem &p = problem_;
   const int rows = p.n1 - state_.placedCount;
@@ -122,7 +187,9 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
   listFirst_.clear();
   privateCost_.clear();
   unplacedNodes_.clear();
-  for (int i = 0; i < p.n1; ++i) {
+  const bool kept = complete && keepsCells();
+  if (kept) listEveryTargetKept(f);
+  for (int i = 0; i < p.n1 && !kept; ++i) {
     if (state_.isPlaced(i)) continue;
     unplacedNodes_.push_back(i);
     listFirst_.push_back(static_cast<int>(listed_.size()));

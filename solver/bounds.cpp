@@ -169,6 +169,7 @@ void Bounds::startRound(const Cuts &cuts) {
     cheapestNodeCost_[i] = d;
   }
   classesBuilt_ = false;
+  for (KeptCells &k : keptCells_) k.valid = false;  // made under other cuts
   unplacedCheapest_.reset(p.n1);
   idleMustPlace_ = 0;
   std::fill(countedMustPlace_.begin(), countedMustPlace_.end(), 0);

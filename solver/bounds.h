@@ -115,6 +115,7 @@ class Bounds : private PlacementObserver {
   // not depend on what this object searched before.
   void forgetWarmStarts() {
     for (WarmStart &w : warm_) w.valid = false;
+    for (KeptCells &k : keptCells_) k.valid = false;
   }
 
   // After assignmentBound: where its assignment lists every free target
@@ -267,6 +268,20 @@ class Bounds : private PlacementObserver {
   };
   std::vector<WarmStart> warm_;
   void listEveryTarget(int i, const Frontier &f);
+  // Where every row lists every free target and no filter narrows the
+  // options, each depth keeps the cells it listed (+inf: not listed), n1 x
+  // n2, for the matching it listed them for. A child that adds one
+  // placement (a onto b) to it only works out again the rows of a's
+  // neighbours and the cells at b's neighbours; the rest stay as they were.
+  struct KeptCells {
+    bool valid = false;
+    std::vector<int> image;
+    std::vector<double> cell;
+  };
+  std::vector<KeptCells> keptCells_;
+  std::vector<char> nearPlaced_;  // scratch: targets next to b, pattern nodes next to a
+  bool keepsCells() const;
+  void listEveryTargetKept(const Frontier &f);
   bool listsEveryTarget() const;
 };
 
