@@ -135,13 +135,20 @@ double BranchAndBound::bandLimit(int band) {
   const double root = std::max(bounds_.rootBound(), floorSum_);
   const double step = bounds_.creationStep();
   if (!(step > 0) || !std::isfinite(root) || band >= kBands) return std::nan("");
-  // Room for m = 0, 1, 2, 3, 6, 12, ... steps, plus half a step: the
-  // bound charges a forced edge deletion half at each end, so a lone half
-  // step beyond m steps already leaves the band. Matchings at exactly that
+  // Room for m = 0, 1, 2, 3, 6, 12, ... steps, plus half a step. Where the
+  // costs take few distinct values, many matchings share each cost and each
+  // band costs several times the one before (graph-edit pairs: four times
+  // per step): there one step at a time, m = 0, 1, ..., 11, 12, 24, ..., is
+  // the least work in all and ends at most a step past the optimum. The
+  // half step: the bound
+  // charges a forced edge deletion half at each end, so a lone half step
+  // beyond m steps already leaves the band. Matchings at exactly that
   // half step are common (graph-edit pairs with a few costs: root bound and
   // optimum both multiples of half steps) and the band takes them in, with a
   // little room over the sums' rounding, so that it can end with them.
-  const double m = band < 4 ? band : 3 * std::ldexp(1.0, band - 3);
+  const bool few = bounds_.fewCostValues();
+  if (!few && band >= kBands - 8) return std::nan("");
+  const double m = few ? (band < 12 ? band : 3 * std::ldexp(1.0, band - 10)) : band < 4 ? band : 3 * std::ldexp(1.0, band - 3);
   return root + step * (m + 0.5 + 1.0 / 64);
 }
 
@@ -437,14 +444,18 @@ void BranchAndBound::descend(int depth) {
   const double rest = base - frontier_.cheapest[i];
   std::vector<Option> &options = branches_[depth];
   ordering_.branches(i, frontier_, limit_ + error - rest, diving_, options);
-  bool preferredFirst = false;
+  // The assignment, with i fixed to an option, bounds that child already:
+  // the options it leaves, the most promising first (in key order where
+  // it does not tell them apart).
+  for (Option &o : options) o.bound = bounds_.boundWith(i, o.target);
+  std::erase_if(options, [&](const Option &o) { return bounds_.onCostGrid(o.bound) >= limit_ + error; });
+  std::stable_sort(options.begin(), options.end(), [](const Option &a, const Option &b) { return a.bound < b.bound; });
   if (completed) {
     const int want = lastCompletion_[i];
     for (std::size_t q = 0; q < options.size(); ++q)
       if (options[q].target == want) {
         std::rotate(options.begin(), options.begin() + static_cast<std::ptrdiff_t>(q),
                     options.begin() + static_cast<std::ptrdiff_t>(q) + 1);
-        preferredFirst = q > 0;
         break;
       }
   }
@@ -463,11 +474,8 @@ void BranchAndBound::descend(int depth) {
   loop.end = options.size();
   for (std::size_t q = 0; q < loop.end; ++q) {
     const Option o = options[q];
-    if (!bounds_.mayBeBelow(o.key, limit_ + error - rest)) {
-      // The rest are in key order, but for the first when moved ahead.
-      if (q == 0 && preferredFirst) continue;
-      break;
-    }
+    // (The limit may have fallen since the options were listed.)
+    if (bounds_.onCostGrid(o.bound) >= limit_ + error || !bounds_.mayBeBelow(o.key, limit_ + error - rest)) continue;
     loop.at = q;
     if (q > 0 && hungry_ && hungry_->load(std::memory_order_relaxed) > 0) giveAway(depth);
     if (recording_ && nogoods_.forbids(i, o.target)) continue;

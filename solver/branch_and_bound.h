@@ -87,7 +87,7 @@ class BranchAndBound {
   // The limit of the widening band `band` (see searchInBands); NaN when
   // there is no such band.
   double bandLimit(int band);
-  static constexpr int kBands = 16;
+  static constexpr int kBands = 24;
   // A limit below which every matching costing at most `cost` (a cost
   // as reported) lies, in the search's sums.
   double limitAtOrAbove(double cost) const { return bounds_.limitAbove(exact_.searchScaleAbove(cost)); }
