@@ -134,6 +134,15 @@ void PairFilter::measureCycles() {
     all |= patternCycles_[i];
   }
   if (all == 0) return;
+  TargetCycleMemo &memo = *p.targetCycles;
+  {
+    std::lock_guard<std::mutex> lock(memo.mutex);
+    auto known = memo.byWanted.find(all);
+    if (known != memo.byWanted.end()) {
+      targetCycles_ = known->second;
+      return;
+    }
+  }
   const int longest = std::bit_width(all) - 1;
   const unsigned unknown = ~0u;
   targetCycles_.assign(p.n2, unknown);
@@ -141,6 +150,8 @@ void PairFilter::measureCycles() {
     unsigned lengths = 0;
     if (cyclesThrough(j, p.targetNeighbours, longest, perNode(p.n2), all, lengths)) targetCycles_[j] = lengths;
   }
+  std::lock_guard<std::mutex> lock(memo.mutex);
+  memo.byWanted.emplace(all, targetCycles_);
 }
 
 // Fills row b of distance_ with the target distances from x, up to kReach

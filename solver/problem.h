@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +23,15 @@ struct PatternGroup {
   int u = 0;
   int v = 0;
   std::vector<int> edges;
+};
+
+// The lengths of the short simple cycles through each target node, as the
+// filter works them out for one set of wanted lengths (filtering.h). They
+// depend on the target alone, so the problems that differ only in which
+// pattern elements may be deleted (the parts of a split search) share them.
+struct TargetCycleMemo {
+  std::mutex mutex;
+  std::map<unsigned, std::vector<unsigned>> byWanted;
 };
 
 struct Problem {
@@ -65,6 +77,7 @@ struct Problem {
   // incident edge is in `out`, and `in` is empty.
   std::vector<std::vector<int>> targetOut, targetIn, targetLoops;
   std::vector<std::vector<int>> targetNeighbours;  // distinct, both directions
+  std::shared_ptr<TargetCycleMemo> targetCycles = std::make_shared<TargetCycleMemo>();
 
   double sub(int i, int j) const { return nodeSub[static_cast<std::size_t>(i) * n2 + j]; }
   Problem() = default;

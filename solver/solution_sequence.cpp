@@ -45,6 +45,7 @@ Round searchParts(const Problem &problem, const SearchParams &params, ThreadedSe
     // Matchings of every part are compared, and costed, as the whole
     // problem's: what one part keeps may delete what the next one may not.
     restricted.model = problem.model;
+    restricted.targetCycles = problem.targetCycles;  // the same target
     BranchAndBound partSearch(restricted, params, &problem);
     start.carried = &round.kept;
     start.carriedBounded = round.bounded;
