@@ -94,8 +94,9 @@ class Bounds : private PlacementObserver {
   }
 
   // Fills `f` for every unplaced node; returns the sum of their cheapest
-  // options (+inf when some node has none).
+  // options (+inf when some node has none: wipedOut() tells which).
   double assess(Frontier &f);
+  int wipedOut() const { return wipedOut_; }
   // With more unplaced pattern nodes than free target nodes, all but that
   // many are deleted: a bound that the per-node minima miss. False when it
   // shows that nothing here comes below `limit`.
@@ -196,6 +197,7 @@ class Bounds : private PlacementObserver {
   // not be deleted.
   PairwiseSum unplacedCheapest_;
   int idleMustPlace_ = 0;
+  int wipedOut_ = -1;
   std::vector<char> countedMustPlace_;
   // Nodes that became idle since the last assess, whose entries the
   // Frontier that assess filled (syncToken_) has yet to take.

@@ -106,6 +106,9 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int wan
   // (Not needed when an earlier run left one.)
   diving_ = true;
   diveFound_ = false;
+  // Learning where the pattern fails pays where finding any matching is hard:
+  // with undeletable edges (deletions that cannot be costed away).
+  ordering_.setLearning(bounds_.filter().active());
   if (kept_.empty()) {
     budgetEnd_ = restartUnit(params_, problem_.n1);
     descend(0);
@@ -114,7 +117,9 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int wan
   }
   diving_ = false;
   diveFound_ = false;
-  if (!stopped_ && kept_.empty() && !searchWithRestarts()) return Outcome::None;
+  const bool none = !stopped_ && kept_.empty() && !searchWithRestarts();
+  ordering_.setLearning(false);
+  if (none) return Outcome::None;
   nodesBeforeFullSearch_ = searchNodes_;
   if (!stopped_) searchInBands();
   nodesBeforeFullSearch_ = 0;
@@ -410,7 +415,10 @@ void BranchAndBound::descend(int depth) {
   if (problem_.mustCoverNodeCount - state_.mustCoverUsed > n1 - state_.placedCount) return;
 
   const double unplacedBound = bounds_.assess(frontier_);
-  if (unplacedBound == kInf) return;
+  if (unplacedBound == kInf) {
+    if (bounds_.wipedOut() >= 0) ordering_.noteFailure(bounds_.wipedOut());
+    return;
+  }
   const double base = state_.cost + unplacedBound;
   // Everything below is compared with the limit widened by the rounding of
   // this node's sums, so that only what surely cannot come below is pruned.

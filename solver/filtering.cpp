@@ -81,41 +81,67 @@ PairFilter::PairFilter(const Problem &problem) : problem_(problem) {
   }
 }
 
-// Sets in `lengths` the bit of every k <= longest such that a simple cycle
-// of k nodes (k >= 3) runs through v, stopping early once it holds every
-// bit of `wanted`; false when that takes more than `budget` steps
-// (`lengths` then holds the cycles found so far).
-bool PairFilter::cyclesThrough(int v, const std::vector<std::vector<int>> &adjacency, int longest, long budget,
-                               unsigned wanted, unsigned &lengths) {
-  lengths = 0;
-  if (onPath_.size() < adjacency.size()) onPath_.resize(adjacency.size(), 0);
-  onPath_[v] = 1;
-  // Depth-first over simple paths from v; `nodes` counts the path's nodes.
-  auto walk = [&](auto &self, int u, int nodes) -> bool {
-    for (int w : adjacency[u]) {
-      if (--budget < 0) return false;
-      if (w == v) {
-        if (nodes >= 3) lengths |= 1u << nodes;
-        if ((lengths & wanted) == wanted) return true;
-      } else if (!onPath_[w] && nodes < longest) {
-        onPath_[w] = 1;
-        const bool ok = self(self, w, nodes + 1);
-        onPath_[w] = 0;
-        if (!ok) return false;
-        if ((lengths & wanted) == wanted) return true;
+// The lengths k (bits, 3 <= k <= kCycle) among `wanted` such that a simple
+// cycle of k nodes runs through v: `found` holds those shown, and the
+// result adds those that took more than `budget` steps to decide (neither
+// shown nor ruled out). Each length is looked for on its own, by a
+// depth-first walk over simple paths from v that never strays further from
+// v than it can come back within the nodes left (distances from v measured
+// first), so that short lengths cost little even in large dense graphs.
+unsigned PairFilter::cyclesThrough(int v, const std::vector<std::vector<int>> &adjacency, unsigned wanted, long budget,
+                                   unsigned &found) {
+  found = 0;
+  wanted &= (2u << kCycle) - 8u;  // bits 3..kCycle
+  if (wanted == 0 || adjacency[v].size() < 2) return found;
+  const std::size_t n = adjacency.size();
+  if (onPath_.size() < n) onPath_.resize(n, 0), cycleDistance_.resize(n, kFar);
+  // Distances from v, as far as half the longest cycle wanted.
+  const int longest = std::bit_width(wanted) - 1;
+  const int reach = longest / 2;
+  cycleBall_.assign(1, v);
+  cycleDistance_[v] = 0;
+  for (std::size_t q = 0; q < cycleBall_.size(); ++q) {
+    const int u = cycleBall_[q];
+    if (cycleDistance_[u] == reach) continue;
+    for (int w : adjacency[u])
+      if (cycleDistance_[w] == kFar) {
+        cycleDistance_[w] = static_cast<unsigned char>(cycleDistance_[u] + 1);
+        cycleBall_.push_back(w);
       }
-    }
-    return true;
-  };
-  const bool done = walk(walk, v, 1);
+  }
+  unsigned undecided = 0;
+  onPath_[v] = 1;
+  for (int k = 3; k <= longest; ++k) {
+    if (!(wanted >> k & 1u)) continue;
+    long steps = budget;
+    // `nodes` counts the path's nodes, u the last; a cycle of k nodes
+    // needs u's successor within k - nodes steps of v.
+    auto walk = [&](auto &self, int u, int nodes) -> int {  // 1 found, 0 not, -1 out of steps
+      for (int w : adjacency[u]) {
+        if (--steps < 0) return -1;
+        if (w == v) {
+          if (nodes == k) return 1;
+        } else if (nodes < k && !onPath_[w] && cycleDistance_[w] <= k - nodes) {
+          onPath_[w] = 1;
+          const int r = self(self, w, nodes + 1);
+          onPath_[w] = 0;
+          if (r != 0) return r;
+        }
+      }
+      return 0;
+    };
+    const int r = walk(walk, v, 1);
+    if (r > 0) found |= 1u << k;
+    if (r < 0) undecided |= 1u << k;
+  }
   onPath_[v] = 0;
-  return done;
+  for (int u : cycleBall_) cycleDistance_[u] = kFar;
+  return found | undecided;
 }
 
 // Short cycles through each pattern node along undeletable edges, and
-// through each target node where the pattern has some. A cycle of the
-// pattern found is a cycle, so a search cut short still gives true lengths;
-// a target node whose search is cut short keeps every length.
+// through each target node where the pattern has some. A pattern node keeps
+// only the lengths shown; a target node also those left undecided.
 void PairFilter::measureCycles() {
   const Problem &p = problem_;
   std::vector<std::vector<int>> pattern(p.n1);
@@ -124,22 +150,19 @@ void PairFilter::measureCycles() {
       if (need.neighbour != i) pattern[i].push_back(need.neighbour);
   patternCycles_.assign(p.n1, 0);
   unsigned all = 0;
-  // Each graph costs at most about kTotalCycleSteps.
+  // Each graph costs at most about kTotalCycleSteps per length.
   auto perNode = [](int nodes) {
     return std::max<long>(64, std::min<long>(kNodeCycleSteps, kTotalCycleSteps / std::max(1, nodes)));
   };
   for (int i = 0; i < p.n1; ++i) {
-    if (pattern[i].size() < 2) continue;
-    cyclesThrough(i, pattern, kCycle, perNode(p.n1), ~0u, patternCycles_[i]);
+    cyclesThrough(i, pattern, ~0u, perNode(p.n1), patternCycles_[i]);
     all |= patternCycles_[i];
   }
   if (all == 0) return;
-  const int longest = std::bit_width(all) - 1;
-  const unsigned unknown = ~0u;
-  targetCycles_.assign(p.n2, unknown);
+  targetCycles_.assign(p.n2, 0);
   for (int j = 0; j < p.n2; ++j) {
-    unsigned lengths = 0;
-    if (cyclesThrough(j, p.targetNeighbours, longest, perNode(p.n2), all, lengths)) targetCycles_[j] = lengths;
+    unsigned found = 0;
+    targetCycles_[j] = cyclesThrough(j, p.targetNeighbours, all, perNode(p.n2), found);
   }
 }
 
