@@ -29,10 +29,12 @@ std::uint64_t restartSequence(std::uint64_t k) {
 // Search nodes per unit of that sequence: a few hundred, and room for a
 // dive through every pattern node several times over.
 // Where more than one thread may run, the restarts stop after this many
-// search nodes and the full search follows, which goes over to the threads:
-// by then a matching that restarts find is rare, and a proof that none
-// exists is better shared out.
-constexpr std::uint64_t kRestartNodesBeforeThreads = 100000;
+// search nodes and the full search follows, which goes over to the threads.
+// Restarts that remember what failed and learn where (the ordering's
+// weights) refute near misses many times faster than a search from scratch
+// on several threads, so they run for a while (a few seconds on one core)
+// before a proof is shared out.
+constexpr std::uint64_t kRestartNodesBeforeThreads = 400000;
 
 std::uint64_t restartUnit(const SearchParams &params, int patternNodes) {
   if (params.restartUnit != 0) return params.restartUnit;

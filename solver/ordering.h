@@ -53,6 +53,11 @@ class BranchOrdering {
   // so that later searches try the part that fails first. Only a search on
   // one thread learns (the weights are then a function of the input).
   void setLearning(bool learning) { learning_ = learning; }
+  // Takes the weights another ordering of the same problem learned.
+  void adoptWeights(const BranchOrdering &from) {
+    weight_ = from.weight_;
+    anyWeight_ = from.anyWeight_;
+  }
   void noteFailure(int i) {
     if (learning_) weight_[i] += 1.0, anyWeight_ = true;
   }
