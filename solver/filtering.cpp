@@ -283,27 +283,41 @@ void PairFilter::filter(std::vector<char> &allowed) {
       for (int j = 0; j < p.n2; ++j)
         if (row[j] && (patternCycles_[i] & ~targetCycles_[j]) != 0) row[j] = 0;
     }
-  std::vector<int> queue;
-  std::vector<char> queued(p.n1, 0);
-  for (int i = 0; i < p.n1; ++i)
-    if (!needs_[i].empty()) queue.push_back(i), queued[i] = 1;
-  while (!queue.empty()) {
-    const int i = queue.back();
-    queue.pop_back();
-    queued[i] = 0;
-    char *row = allowed.data() + static_cast<std::size_t>(i) * p.n2;
-    bool changed = false;
-    for (int j = 0; j < p.n2; ++j) {
+  // Every pair is checked once; after that only the pairs a removal may
+  // have left without support: (i, j) loses its support only when some
+  // (a, y) goes, a a neighbour of i through undeletable edges and y a
+  // neighbour of j.
+  const std::size_t n2 = static_cast<std::size_t>(p.n2);
+  std::vector<std::pair<int, int>> removed;
+  for (int i = 0; i < p.n1; ++i) {
+    if (needs_[i].empty()) continue;
+    char *row = allowed.data() + static_cast<std::size_t>(i) * n2;
+    for (int j = 0; j < p.n2; ++j)
       if (row[j] && !assign(i, j, allowed, nullptr)) {
         row[j] = 0;
-        changed = true;
+        removed.push_back({i, j});
+      }
+  }
+  std::vector<char> due(allowed.size(), 0);
+  std::vector<std::pair<int, int>> recheck;
+  while (!removed.empty()) {
+    for (auto [a, y] : removed)
+      for (const Need &need : needs_[a]) {
+        const int i = need.neighbour;
+        const std::size_t base = static_cast<std::size_t>(i) * n2;
+        for (int j : p.targetNeighbours[y])
+          if (allowed[base + j] && !due[base + j]) due[base + j] = 1, recheck.push_back({i, j});
+      }
+    removed.clear();
+    for (auto [i, j] : recheck) {
+      const std::size_t at = static_cast<std::size_t>(i) * n2 + j;
+      due[at] = 0;
+      if (allowed[at] && !assign(i, j, allowed, nullptr)) {
+        allowed[at] = 0;
+        removed.push_back({i, j});
       }
     }
-    if (!changed) continue;
-    // The needs are mutual: i's neighbours through undeletable edges are the
-    // nodes whose candidates may have lost their support.
-    for (const Need &need : needs_[i])
-      if (!queued[need.neighbour]) queue.push_back(need.neighbour), queued[need.neighbour] = 1;
+    recheck.clear();
   }
 }
 
