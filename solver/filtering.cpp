@@ -74,10 +74,16 @@ PairFilter::PairFilter(const Problem &problem) : problem_(problem) {
   }
   measureCycles();
   if (anyNear) {
-    distance_.assign(static_cast<std::size_t>(p.n1) * p.n2, kFar);
-    ballCentre_.assign(p.n1, -1);
-    ball_.assign(p.n1, {});
-    radius_.assign(p.n1, 0);
+    // Room for distances from a few times as many targets as there are
+    // pattern nodes, within kDistanceBytes where that is more.
+    const std::size_t rows = std::min<std::size_t>(
+        4 * static_cast<std::size_t>(p.n1),
+        std::max<std::size_t>(p.n1, kDistanceBytes / std::max<std::size_t>(1, p.n2)));
+    distance_.assign(rows * p.n2, kFar);
+    ballCentre_.assign(rows, -1);
+    ball_.assign(rows, {});
+    radius_.assign(rows, 0);
+    rowOf_.assign(p.n2, -1);
   }
 }
 
@@ -166,6 +172,18 @@ void PairFilter::measureCycles() {
   }
 }
 
+// The row of distance_ that holds the target distances from x, measured
+// now unless a row still holds them (the row measured longest ago goes).
+int PairFilter::distancesFrom(int x) {
+  if (rowOf_[x] >= 0) return rowOf_[x];
+  const int b = nextRow_;
+  nextRow_ = (nextRow_ + 1) % static_cast<int>(ballCentre_.size());
+  if (ballCentre_[b] >= 0) rowOf_[ballCentre_[b]] = -1;
+  measureFrom(b, x);
+  rowOf_[x] = b;
+  return b;
+}
+
 // Fills row b of distance_ with the target distances from x, up to kReach
 // (edges taken either way).
 void PairFilter::measureFrom(int b, int x) {
@@ -208,9 +226,9 @@ bool PairFilter::closeEnough(int i, int j, const PartialMatching &state) {
   for (const Near &n : near_[i]) {
     int x = state.image[n.node];
     if (x < 0) continue;  // unplaced (a deleted node has no undeletable edges)
-    if (ballCentre_[n.node] != x) measureFrom(n.node, x);
-    if (n.distance > radius_[n.node]) continue;  // not measured that far
-    if (distance_[static_cast<std::size_t>(n.node) * n2 + j] > n.distance) return false;
+    const int b = distancesFrom(x);
+    if (n.distance > radius_[b]) continue;  // not measured that far
+    if (distance_[static_cast<std::size_t>(b) * n2 + j] > n.distance) return false;
   }
   return true;
 }

@@ -91,13 +91,18 @@ class PairFilter {
   std::vector<unsigned char> cycleDistance_;  // kFar beyond cycleBall_
   std::vector<int> cycleBall_;
 
-  // Target distances (up to kReach, else kFar) from the image of each
-  // placed pattern node, measured when first needed: row b holds the
-  // distances from ballCentre_[b], and ball_[b] the nodes it has set.
+  // Target distances (up to kReach, else kFar) from the images of placed
+  // pattern nodes, measured when first needed and kept while there is room:
+  // row b holds the distances from ballCentre_[b], and ball_[b] the nodes
+  // it has set; rowOf_ tells which row holds a target's.
   static constexpr unsigned char kFar = 255;
-  std::vector<unsigned char> distance_;  // n1 x n2
+  static constexpr std::size_t kDistanceBytes = std::size_t{1} << 24;
+  int distancesFrom(int x);
+  std::vector<unsigned char> distance_;  // rows x n2
   std::vector<int> ballCentre_;
   std::vector<std::vector<int>> ball_;
+  std::vector<int> rowOf_;  // per target node, or -1
+  int nextRow_ = 0;
   std::vector<int> radius_;  // per row: distances up to it are measured
   static constexpr std::size_t kBallNodes = 256;
   std::vector<int> bfsQueue_;
