@@ -21,6 +21,12 @@ double unitHash(std::uint64_t seed, int i, int j) {
 
 }  // namespace
 
+// Whether the assignment of this search node, with i fixed to target j,
+// leaves room below `limit` (true where there is no such assignment).
+bool BranchOrdering::withinLimit(int i, int j, double limit) const {
+  return !(bounds_.onCostGrid(bounds_.boundWith(i, j)) >= limit);
+}
+
 long BranchOrdering::idleCount(int i, double thr, long enough) const {
   const Cuts &cuts = bounds_.cuts();
   long count = bounds_.mayBeBelow(bounds_.isolatedDeletion(i), thr) ? 1 : 0;
@@ -55,7 +61,7 @@ int BranchOrdering::pick(const Frontier &f, double base, double limit) {
       double thr = limit - (base - f.cheapest[i]);
       long count = 0;
       for (int q = f.first[i]; q < f.last[i]; ++q)
-        if (bounds_.mayBeBelow(f.options[q].key, thr)) ++count;
+        if (bounds_.mayBeBelow(f.options[q].key, thr) && withinLimit(i, f.options[q].target, limit)) ++count;
       if (bounds_.mayBeBelow(f.farPlacement[i], thr)) count += std::max(1, p.n2 - state_.placedCount);  // an estimate, never 0
       if (count == 0) {
         noteFailure(i);

@@ -67,6 +67,7 @@ class BranchOrdering {
   // threshold, counting no further than past `enough`.
   long idleCount(int i, double thr, long enough) const;
   void markNeighbourhood(int i);
+  bool withinLimit(int i, int j, double limit) const;
 
   const Problem &problem_;
   const PartialMatching &state_;
