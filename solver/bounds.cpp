@@ -472,7 +472,10 @@ double Bounds::assess(Frontier &f) {
     f.placement[i] = std::min(best, f.farPlacement[i]);
     f.cheapest[i] = std::min(f.placement[i], f.deletion[i]);
     unplacedCheapest_.set(i, f.cheapest[i]);
-    if (f.cheapest[i] == kInf) return kInf;
+    if (f.cheapest[i] == kInf) {
+      wipedOut_ = i;
+      return kInf;
+    }
   }
   f.magnitude = unplacedCheapest_.magnitude();
   return unplacedCheapest_.total();

@@ -97,8 +97,9 @@ class Bounds : private PlacementObserver {
   }
 
   // Fills `f` for every unplaced node; returns the sum of their cheapest
-  // options (+inf when some node has none).
+  // options (+inf when some node has none: wipedOut() tells which).
   double assess(Frontier &f);
+  int wipedOut() const { return wipedOut_; }
   // The cheapest option that assess finds now for unplaced node i, which
   // has a placed neighbour (nothing recorded). Placing a node only removes
   // options of the others and makes none cheaper, so what it does to the
@@ -226,6 +227,7 @@ class Bounds : private PlacementObserver {
   // not be deleted.
   PairwiseSum unplacedCheapest_;
   int idleMustPlace_ = 0;
+  int wipedOut_ = -1;
   std::vector<char> countedMustPlace_;
   // Nodes that became idle since the last assess, whose entries the
   // Frontier that assess filled (syncToken_) has yet to take.

@@ -29,10 +29,12 @@ std::uint64_t restartSequence(std::uint64_t k) {
 // Search nodes per unit of that sequence: a few hundred, and room for a
 // dive through every pattern node several times over.
 // Where more than one thread may run, the restarts stop after this many
-// search nodes and the full search follows, which goes over to the threads:
-// by then a matching that restarts find is rare, and a proof that none
-// exists is better shared out.
-constexpr std::uint64_t kRestartNodesBeforeThreads = 100000;
+// search nodes and the full search follows, which goes over to the threads.
+// Restarts that remember what failed and learn where (the ordering's
+// weights) refute near misses many times faster than a search from scratch
+// on several threads, so they run for a while (a few seconds on one core)
+// before a proof is shared out.
+constexpr std::uint64_t kRestartNodesBeforeThreads = 400000;
 
 std::uint64_t restartUnit(const SearchParams &params, int patternNodes) {
   if (params.restartUnit != 0) return params.restartUnit;
@@ -109,6 +111,9 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int wan
   // (Not needed when an earlier run left one.)
   diving_ = true;
   diveFound_ = false;
+  // Learning where the pattern fails pays where finding any matching is hard:
+  // with undeletable edges (deletions that cannot be costed away).
+  ordering_.setLearning(bounds_.filter().active());
   if (kept_.empty()) {
     budgetEnd_ = restartUnit(params_, problem_.n1);
     descend(0);
@@ -117,7 +122,9 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int wan
   }
   diving_ = false;
   diveFound_ = false;
-  if (!stopped_ && kept_.empty() && !searchWithRestarts()) return Outcome::None;
+  const bool none = !stopped_ && kept_.empty() && !searchWithRestarts();
+  ordering_.setLearning(false);
+  if (none) return Outcome::None;
   nodesBeforeFullSearch_ = searchNodes_;
   if (!stopped_) searchInBands();
   nodesBeforeFullSearch_ = 0;
@@ -420,7 +427,10 @@ void BranchAndBound::descend(int depth) {
   if (problem_.mustCoverNodeCount - state_.mustCoverUsed > n1 - state_.placedCount) return;
 
   const double unplacedBound = bounds_.assess(frontier_);
-  if (unplacedBound == kInf) return;
+  if (unplacedBound == kInf) {
+    if (bounds_.wipedOut() >= 0) ordering_.noteFailure(bounds_.wipedOut());
+    return;
+  }
   const double base = state_.cost + unplacedBound;
   // Everything below is compared with the limit widened by the rounding of
   // this node's sums, so that only what surely cannot come below is pruned.
@@ -520,7 +530,10 @@ bool BranchAndBound::placementMayBeBelow(const std::vector<std::pair<int, double
   double value = withPlacement, magnitude = std::fabs(withPlacement);
   for (const auto &[b, before] : around) {
     const double now = bounds_.frontierCheapest(b);
-    if (now == kInf) return false;
+    if (now == kInf) {
+      ordering_.noteFailure(b);  // b's options ran out, as in assess
+      return false;
+    }
     value += now - before;
     magnitude += std::fabs(now) + std::fabs(before);
   }

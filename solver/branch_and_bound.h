@@ -127,6 +127,9 @@ class BranchAndBound {
     give_ = std::move(give);
   }
   bool stopped() const { return stopped_; }
+  // Orders nodes by what `from` (a search of the same problem, on one
+  // thread) learned of where the pattern fails.
+  void adoptLearning(const BranchAndBound &from) { ordering_.adoptWeights(from.ordering_); }
 
  private:
   void startRound(const Cuts &cuts, int index, int keep);
