@@ -48,6 +48,7 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
       state_(problem),
       marks_(problem.n2),
       bounds_(problem, state_, marks_),
+      cycleBound_(problem, state_, bounds_),
       ordering_(problem, state_, bounds_, marks_),
       exact_(problem),
       nogoods_(problem.n2) {
@@ -78,6 +79,7 @@ void BranchAndBound::startRound(const Cuts &cuts, int index, int keep) {
   stopped_ = budgetSpent_ = false;
   lastCompletion_.clear();
   bounds_.startRound(cuts);
+  if (cycleBound_.active()) cycleBound_.startRound();
   lastProgress_ = Clock::now();
 }
 
@@ -418,6 +420,11 @@ void BranchAndBound::descend(int depth) {
       bounds_.sumError(state_.costMagnitude + frontier_.magnitude + (std::isinf(limit_) ? 0.0 : std::fabs(limit_)));
   if (!(base < limit_ + error)) return;
   if (!bounds_.placementsFit(frontier_, limit_ + error)) return;
+  if (cycleBound_.active() && !std::isinf(limit_)) {
+    double magnitude;
+    const double cycles = cycleBound_.bound(magnitude);
+    if (!(cycles < limit_ + bounds_.sumError(state_.costMagnitude + magnitude + std::fabs(limit_)))) return;
+  }
 
   // The assignment's complete matching, where it gives one: a matching to
   // keep if cheaper, and the value to try first.

@@ -10,6 +10,7 @@
 
 #include "bounds.h"
 #include "cuts.h"
+#include "cycle_bound.h"
 #include "exact_cost.h"
 #include "matching.h"
 #include "ordering.h"
@@ -150,6 +151,7 @@ class BranchAndBound {
   PartialMatching state_;
   TargetMarks marks_;
   Bounds bounds_;
+  CycleBound cycleBound_;
   BranchOrdering ordering_;
   Frontier frontier_;
   std::vector<std::vector<Option>> branches_;  // options being tried, per depth

@@ -1,0 +1,71 @@
+// A lower bound that counts forced edge deletions on the pattern's short
+// cycles. A pattern cycle whose every group keeps an edge must map onto a
+// target cycle of the same length through the images of its placed nodes,
+// on free targets its unplaced nodes may use. When no such target cycle
+// exists, some group of the cycle loses all its edges; group-disjoint
+// cycles lose distinct groups. The per-node bounds only see a deletion once
+// a node cannot reach an image's neighbours; this one sees it as soon as
+// the placed nodes of a cycle can no longer be joined around it, which is
+// what decides matchings where deletions cost far more than distances.
+#pragma once
+
+#include <vector>
+
+#include "partial_matching.h"
+#include "problem.h"
+
+namespace kestrel {
+
+class Bounds;
+
+class CycleBound {
+ public:
+  CycleBound(const Problem &problem, const PartialMatching &state, const Bounds &bounds);
+
+  // Whether some cycle can make the bound exceed the plain one: a cycle
+  // whose every group costs more deleted than kept.
+  bool active() const { return !cycles_.empty(); }
+  // Works out which cycles no target cycle can carry at all under what the
+  // cuts allow (call at the start of each round, nothing placed).
+  void startRound();
+  // A lower bound on every matching that completes the partial one: its
+  // cost, each unplaced node's and undecided group's cheapest cost, and for
+  // a set of group-disjoint cycles that cannot be kept whole, the least
+  // extra cost of deleting one of their undecided groups. `magnitude` gets
+  // the sum of the magnitudes of the amounts it adds to the cost.
+  double bound(double &magnitude);
+
+ private:
+  struct Cycle {
+    std::vector<int> nodes;   // around the cycle
+    std::vector<int> groups;  // groups[t] joins nodes[t] and nodes[t + 1] (the last closes it)
+  };
+  void findCycles();
+  // Whether cycle c can map onto a target cycle with its node at position
+  // `anchor` on target x, the placed nodes on their images and the others
+  // on distinct targets they may use (free ones unless `ignoreUsed`).
+  bool embeds(const Cycle &c, int anchor, int x, bool ignoreUsed);
+  bool extend(const Cycle &c, int anchor, int step, int x, bool ignoreUsed);
+  bool joined(int group, int from, int x, int y) const;
+  bool usable(int i, int y, bool ignoreUsed) const;
+
+  const Problem &problem_;
+  const PartialMatching &state_;
+  const Bounds &bounds_;
+  std::vector<Cycle> cycles_;
+  std::vector<double> groupLow_;    // the least a group's edges can cost
+  std::vector<double> groupExtra_;  // deleting them all costs this much more
+  std::vector<double> groupMagnitude_;
+  std::vector<char> blockedAtRoot_;  // per cycle: no target cycle carries it
+  // Scratch.
+  std::vector<int> walk_;  // targets of the walk being built
+  long steps_ = 0, stepLimit_ = 0;
+  struct Blocked {
+    int cycle;
+    double extra;
+  };
+  std::vector<Blocked> blocked_;
+  std::vector<char> groupTaken_;
+};
+
+}  // namespace kestrel
