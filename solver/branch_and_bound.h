@@ -18,6 +18,7 @@
 #include "problem.h"
 #include "restart_nogoods.h"
 #include "search.h"
+#include "tree_bound.h"
 
 namespace kestrel {
 
@@ -137,6 +138,7 @@ class BranchAndBound {
   void descend(int depth);
   void reachLeaf();
   void tryCompletion();
+  bool structureAllows();
   bool full() const { return bounded_; }
   void keepCandidate(double cost, double upper);
   void tighten();
@@ -152,6 +154,7 @@ class BranchAndBound {
   TargetMarks marks_;
   Bounds bounds_;
   CycleBound cycleBound_;
+  TreeBound treeBound_;
   BranchOrdering ordering_;
   Frontier frontier_;
   std::vector<std::vector<Option>> branches_;  // options being tried, per depth

@@ -22,27 +22,21 @@ constexpr long kRootSteps = 400000;
 
 }  // namespace
 
-CycleBound::CycleBound(const Problem &problem, const PartialMatching &state, const Bounds &bounds)
-    : problem_(problem), state_(state), bounds_(bounds) {
-  const Problem &p = problem;
-  groupLow_.assign(p.groups.size(), 0);
-  groupExtra_.assign(p.groups.size(), 0);
-  groupMagnitude_.assign(p.groups.size(), 0);
-  for (std::size_t gi = 0; gi < p.groups.size(); ++gi) {
-    double low = 0, extra = 0, magnitude = 0;
+GroupCosts::GroupCosts(const Problem &p) : low(p.groups.size(), 0), extra(p.groups.size(), 0), magnitude(p.groups.size(), 0) {
+  for (std::size_t gi = 0; gi < p.groups.size(); ++gi)
     for (int k : p.groups[gi].edges) {
       double keep = kInf;
       for (int l = 0; l < p.e2; ++l) keep = std::min(keep, p.edge(k, l));
       const double least = std::min(keep, p.edgeDel[k]);
-      low += least;
-      extra += p.edgeDel[k] == kInf ? kInf : p.edgeDel[k] - least;
-      magnitude += std::fabs(least) + (std::isfinite(p.edgeDel[k]) ? std::fabs(p.edgeDel[k]) : 0.0);
+      low[gi] += least;
+      extra[gi] += p.edgeDel[k] == kInf ? kInf : p.edgeDel[k] - least;
+      magnitude[gi] += std::fabs(least) + (std::isfinite(p.edgeDel[k]) ? std::fabs(p.edgeDel[k]) : 0.0);
     }
-    groupLow_[gi] = low;
-    groupExtra_[gi] = extra;
-    groupMagnitude_[gi] = magnitude;
-  }
-  groupTaken_.assign(p.groups.size(), 0);
+}
+
+CycleBound::CycleBound(const Problem &problem, const PartialMatching &state, const Bounds &bounds)
+    : problem_(problem), state_(state), bounds_(bounds), groups_(problem) {
+  groupTaken_.assign(problem.groups.size(), 0);
   findCycles();
 }
 
@@ -98,7 +92,7 @@ void CycleBound::findCycles() {
   // A cycle with a group that costs no more deleted than kept never adds.
   std::erase_if(found, [this](const Cycle &c) {
     for (int g : c.groups)
-      if (!(groupExtra_[g] > 0)) return true;
+      if (!(groups_.extra[g] > 0)) return true;
     return false;
   });
   std::stable_sort(found.begin(), found.end(),
@@ -170,8 +164,8 @@ double CycleBound::bound(double &magnitude) {
   for (std::size_t gi = 0; gi < p.groups.size(); ++gi) {
     const PatternGroup &g = p.groups[gi];
     if (g.u == g.v || (state_.isPlaced(g.u) && state_.isPlaced(g.v))) continue;
-    total += groupLow_[gi];
-    magnitude += std::fabs(groupLow_[gi]);
+    total += groups_.low[gi];
+    magnitude += std::fabs(groups_.low[gi]);
   }
   if (!(total < kInf)) return total;
   blocked_.clear();
@@ -192,7 +186,7 @@ double CycleBound::bound(double &magnitude) {
         hit = !kept;
       } else {
         open = true;
-        extra = std::min(extra, groupExtra_[c.groups[t]]);
+        extra = std::min(extra, groups_.extra[c.groups[t]]);
       }
     }
     if (hit || !open) continue;
@@ -219,7 +213,7 @@ double CycleBound::bound(double &magnitude) {
       }
     total += b.extra;
     double m = 0;
-    for (int g : c.groups) m = std::max(m, groupMagnitude_[g]);
+    for (int g : c.groups) m = std::max(m, groups_.magnitude[g]);
     magnitude += m;
   }
   for (int g : taken) groupTaken_[g] = 0;

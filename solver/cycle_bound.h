@@ -18,6 +18,14 @@ namespace kestrel {
 
 class Bounds;
 
+// Per pattern group: the least its edges can cost (each kept on its
+// cheapest target edge or deleted), how much more deleting them all costs
+// (+inf when some may not be deleted), and the magnitude of those figures.
+struct GroupCosts {
+  std::vector<double> low, extra, magnitude;
+  explicit GroupCosts(const Problem &problem);
+};
+
 class CycleBound {
  public:
   CycleBound(const Problem &problem, const PartialMatching &state, const Bounds &bounds);
@@ -53,9 +61,7 @@ class CycleBound {
   const PartialMatching &state_;
   const Bounds &bounds_;
   std::vector<Cycle> cycles_;
-  std::vector<double> groupLow_;    // the least a group's edges can cost
-  std::vector<double> groupExtra_;  // deleting them all costs this much more
-  std::vector<double> groupMagnitude_;
+  const GroupCosts groups_;
   std::vector<char> blockedAtRoot_;  // per cycle: no target cycle carries it
   // Scratch.
   std::vector<int> walk_;  // targets of the walk being built

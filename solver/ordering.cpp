@@ -20,6 +20,22 @@ double unitHash(std::uint64_t seed, int i, int j) {
 
 }  // namespace
 
+BranchOrdering::BranchOrdering(const Problem &problem, const PartialMatching &state, Bounds &bounds,
+                               TargetMarks &marks)
+    : problem_(problem), state_(state), bounds_(bounds), marks_(marks), offCycles_(problem.n1, 0) {
+  std::vector<int> left(problem.n1), peel;
+  for (int i = 0; i < problem.n1; ++i) {
+    left[i] = static_cast<int>(problem.neighbours[i].size());
+    if (left[i] <= 1) peel.push_back(i), offCycles_[i] = 1;
+  }
+  while (!peel.empty()) {
+    const int i = peel.back();
+    peel.pop_back();
+    for (int a : problem.neighbours[i])
+      if (!offCycles_[a] && --left[a] <= 1) peel.push_back(a), offCycles_[a] = 1;
+  }
+}
+
 long BranchOrdering::idleCount(int i, double thr, long enough) const {
   const Cuts &cuts = bounds_.cuts();
   long count = bounds_.mayBeBelow(bounds_.isolatedDeletion(i), thr) ? 1 : 0;
@@ -43,7 +59,7 @@ int BranchOrdering::pick(const Frontier &f, double base, double limit) {
         if (bounds_.mayBeBelow(f.options[q].key, thr)) ++count;
       if (bounds_.mayBeBelow(f.farPlacement[i], thr)) count += std::max(1, p.n2 - state_.placedCount);  // an estimate, never 0
       if (count == 0) return -1;
-      if (deferHanging_ && count > 1 && bounds_.filter().hanging(i)) count += p.n2;  // cycles first
+      if (deferHanging_ && count > 1 && (bounds_.filter().hanging(i) || offCycles_[i])) count += p.n2;  // cycles first
       if (pick < 0 || count < bestCount ||
           (count == bestCount &&
            (state_.placedNeighbours[i] > state_.placedNeighbours[pick] ||

@@ -19,8 +19,7 @@ constexpr std::size_t kDiveWidth = 8;
 
 class BranchOrdering {
  public:
-  BranchOrdering(const Problem &problem, const PartialMatching &state, Bounds &bounds, TargetMarks &marks)
-      : problem_(problem), state_(state), bounds_(bounds), marks_(marks) {}
+  BranchOrdering(const Problem &problem, const PartialMatching &state, Bounds &bounds, TargetMarks &marks);
 
   // The most constrained unplaced node: the fewest options whose bound
   // (`base` with the node's own cheapest option replaced) stays below
@@ -57,6 +56,9 @@ class BranchOrdering {
   TargetMarks &marks_;
   std::uint64_t shuffle_ = 0;
   bool deferHanging_ = true;
+  // Pattern nodes that peeling nodes of at most one neighbour removes:
+  // trees hanging off the pattern's cycles, whatever their edges cost.
+  std::vector<char> offCycles_;
   std::vector<std::pair<double, int>> tieOrder_;  // scratch of branches: (tie score, position)
   std::vector<Option> sorted_;
 };

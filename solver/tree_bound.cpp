@@ -1,0 +1,278 @@
+#include "tree_bound.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bounds.h"
+#include "cycle_bound.h"
+
+namespace kestrel {
+namespace {
+
+constexpr double kInf = HUGE_VAL;
+// Worked out for patterns of up to this many nodes, with tables of up to
+// this many pattern x target cells.
+constexpr int kMostNodes = 64;
+constexpr std::size_t kMostCells = 1 << 20;
+// On targets of up to this many nodes every free target is tried for a
+// node next to a placed one and for the root of a component with nothing
+// placed; on larger ones those take the least they can cost anywhere.
+constexpr int kEveryTarget = 400;
+
+int otherEnd(const PatternGroup &g, int i) { return g.u == i ? g.v : g.u; }
+
+}  // namespace
+
+TreeBound::TreeBound(const Problem &problem, const PartialMatching &state, Bounds &bounds)
+    : problem_(problem), state_(state), bounds_(bounds) {
+  const Problem &p = problem;
+  active_ = p.e1 > 0 && p.n1 <= kMostNodes && static_cast<std::size_t>(p.n1) * p.n2 <= kMostCells;
+  if (!active_) return;
+  everyTarget_ = p.n2 <= kEveryTarget;
+  const GroupCosts costs(p);
+  groupLow_ = costs.low;
+  groupMagnitude_ = costs.magnitude;
+  groupDeletion_.assign(p.groups.size(), 0);
+  for (std::size_t gi = 0; gi < p.groups.size(); ++gi)
+    for (int k : p.groups[gi].edges) groupDeletion_[gi] += p.edgeDel[k];
+  parent_.assign(p.n1, -1);
+  parentGroup_.assign(p.n1, -1);
+  children_.assign(p.n1, {});
+  treeGroup_.assign(p.groups.size(), 0);
+  anywhere_.assign(p.n1, Value{0, 0});
+  anywhereSettled_.assign(p.n1, 0);
+  memo_.assign(static_cast<std::size_t>(p.n1) * p.n2, Value{0, 0});
+  groupAt_.assign(p.groups.size() * static_cast<std::size_t>(p.n2), 0);
+  groupAtStamp_.assign(p.groups.size(), 0);
+  stamp_.assign(static_cast<std::size_t>(p.n1) * p.n2, 0);
+}
+
+// What group `group` costs with its end `parentEnd` on z and the other on
+// w: an edge kept on a target edge between them, or all deleted.
+double TreeBound::groupKeep(int group, int parentEnd, int z, int w) {
+  const PatternGroup &g = problem_.groups[group];
+  return g.u == parentEnd ? groupCost(problem_, g, z, w, nullptr) : groupCost(problem_, g, w, z, nullptr);
+}
+
+TreeBound::Value TreeBound::placed(int v, int y) {
+  const Problem &p = problem_;
+  const std::size_t cell = static_cast<std::size_t>(v) * p.n2 + y;
+  if (stamp_[cell] == round_) return memo_[cell];
+  // The node, its loops and its groups to decided nodes, exactly.
+  double cost = p.sub(v, y);
+  if (cost < kInf) cost += bounds_.loopCost(v, y);
+  double magnitude = std::fabs(cost);
+  for (int gi : p.nodeGroups[v]) {
+    if (cost == kInf) break;
+    const PatternGroup &g = p.groups[gi];
+    const int a = otherEnd(g, v), image = state_.image[a];
+    if (image == kUnplaced) continue;
+    const double c = image < 0 ? groupDeletion_[gi] : everyTarget_ ? towardsPlaced(gi, v)[y]
+                                                    : g.u == v ? groupCost(p, g, y, image, nullptr)
+                                                               : groupCost(p, g, image, y, nullptr);
+    cost += c;
+    magnitude += std::fabs(c);
+  }
+  for (int d : children_[v]) {
+    if (cost == kInf) break;
+    const Value h = hanging(d, y);
+    cost += h.cost;
+    magnitude += h.magnitude;
+  }
+  stamp_[cell] = round_;
+  memo_[cell] = Value{cost, magnitude};
+  return memo_[cell];
+}
+
+// What group gi costs with its unplaced end v on each target and its other
+// end where it is placed, worked out once per search node.
+const double *TreeBound::towardsPlaced(int gi, int v) {
+  const Problem &p = problem_;
+  double *row = groupAt_.data() + static_cast<std::size_t>(gi) * p.n2;
+  if (groupAtStamp_[gi] == round_) return row;
+  groupAtStamp_[gi] = round_;
+  const PatternGroup &g = p.groups[gi];
+  const int x = state_.image[otherEnd(g, v)];
+  std::fill(row, row + p.n2, groupDeletion_[gi]);
+  if (g.edges.size() == 1) {
+    const int k = g.edges[0];
+    const GraphCosts &tg = p.model->target;
+    // Undirected, every edge at x; directed, those between x and v's side.
+    for (int l : !p.directed || g.u != v ? p.targetOut[x] : p.targetIn[x]) {
+      const int w = tg.edgeSource[l] == x ? tg.edgeTarget[l] : tg.edgeSource[l];
+      row[w] = std::min(row[w], p.edge(k, l));
+    }
+  } else {
+    for (int w : p.targetNeighbours[x]) row[w] = g.u == v ? groupCost(p, g, w, x, nullptr) : groupCost(p, g, x, w, nullptr);
+  }
+  return row;
+}
+
+TreeBound::Value TreeBound::hanging(int d, int z) {
+  const Problem &p = problem_;
+  const int g = parentGroup_[d], from = parent_[d];
+  // Its tree group lost: the subtree anywhere (or deleted).
+  const Value elsewhere = anywhere(d);
+  Value best{groupDeletion_[g] + elsewhere.cost, groupMagnitude_[g] + elsewhere.magnitude};
+  const PatternGroup &group = p.groups[g];
+  if (group.edges.size() == 1) {
+    // One edge: each target edge at z in its direction, kept or deleted.
+    const int k = group.edges[0];
+    const double deletion = p.edgeDel[k];
+    const GraphCosts &tg = p.model->target;
+    const bool out = !p.directed || group.u == from;
+    for (int l : out ? p.targetOut[z] : p.targetIn[z]) {
+      const int w = tg.edgeSource[l] == z ? tg.edgeTarget[l] : tg.edgeSource[l];
+      if (!bounds_.placeable(d, w)) continue;
+      const double keep = std::min(p.edge(k, l), deletion);
+      const Value there = placed(d, w);
+      if (keep + there.cost < best.cost) best = Value{keep + there.cost, std::fabs(keep) + there.magnitude};
+    }
+    return best;
+  }
+  for (int w : p.targetNeighbours[z]) {  // (distinct)
+    if (!bounds_.placeable(d, w)) continue;
+    const double keep = groupKeep(g, from, z, w);
+    const Value there = placed(d, w);
+    if (keep + there.cost < best.cost) best = Value{keep + there.cost, std::fabs(keep) + there.magnitude};
+  }
+  return best;
+}
+
+void TreeBound::settleAnywhere(int v) {
+  double cost = bounds_.cheapestNodeAlone(v), magnitude = std::fabs(cost);
+  for (int d : children_[v]) {
+    const int g = parentGroup_[d];
+    cost += groupLow_[g] + anywhere_[d].cost;
+    magnitude += std::fabs(groupLow_[g]) + anywhere_[d].magnitude;
+  }
+  anywhere_[v] = Value{cost, magnitude};
+  anywhereSettled_[v] = !everyTarget_;
+}
+
+TreeBound::Value TreeBound::anywhere(int v) {
+  if (!anywhereSettled_[v]) {
+    anywhere_[v] = free(v, true);
+    anywhereSettled_[v] = 1;
+  }
+  return anywhere_[v];
+}
+
+TreeBound::Value TreeBound::free(int r, bool everyTarget) {
+  const Problem &p = problem_;
+  // Deleted: with its groups to decided nodes and its tree groups below.
+  double added, key;
+  bounds_.evaluateDeletion(r, added, key);
+  Value best{added, std::fabs(added)};
+  for (int d : children_[r]) {
+    const int g = parentGroup_[d];
+    const Value elsewhere = anywhere(d);
+    best.cost += groupDeletion_[g] + elsewhere.cost;
+    best.magnitude += groupMagnitude_[g] + elsewhere.magnitude;
+  }
+  if (!everyTarget) {
+    // Anywhere, its groups to placed nodes lost (placed next to one of
+    // their images, it is worked out exactly by the caller).
+    double far = anywhere_[r].cost, magnitude = anywhere_[r].magnitude;
+    for (int gi : p.nodeGroups[r])
+      if (state_.isPlaced(otherEnd(p.groups[gi], r))) {
+        far += groupDeletion_[gi];
+        magnitude += groupMagnitude_[gi];
+      }
+    if (far < best.cost) best = Value{far, magnitude};
+    return best;
+  }
+  for (int y = 0; y < p.n2; ++y) {
+    if (!bounds_.placeable(r, y)) continue;
+    const Value there = placed(r, y);
+    if (there.cost < best.cost) best = there;
+  }
+  return best;
+}
+
+double TreeBound::bound(double &magnitude) {
+  const Problem &p = problem_;
+  if (++round_ == 0) {
+    std::fill(stamp_.begin(), stamp_.end(), 0u);
+    std::fill(groupAtStamp_.begin(), groupAtStamp_.end(), 0u);
+    round_ = 1;
+  }
+  // The forest: breadth first from the placed nodes, then from the lowest
+  // node of each component with nothing placed.
+  order_.clear();
+  for (int i = 0; i < p.n1; ++i) {
+    parent_[i] = parentGroup_[i] = -1;
+    children_[i].clear();
+  }
+  std::fill(treeGroup_.begin(), treeGroup_.end(), 0);
+  std::vector<char> &reached = reached_;
+  reached.assign(p.n1, 0);
+  auto reachFrom = [&](int v) {
+    for (int gi : p.nodeGroups[v]) {
+      const int w = otherEnd(p.groups[gi], v);
+      if (state_.isPlaced(w) || reached[w]) continue;
+      reached[w] = 1;
+      parent_[w] = v;
+      parentGroup_[w] = gi;
+      treeGroup_[gi] = 1;
+      children_[v].push_back(w);
+      order_.push_back(w);
+    }
+  };
+  for (int a = 0; a < p.n1; ++a)
+    if (state_.image[a] >= 0) reachFrom(a);
+  std::size_t anchored = 0;
+  for (std::size_t q = 0; q < order_.size(); ++q) reachFrom(order_[q]);
+  anchored = order_.size();
+  std::vector<int> &roots = roots_;
+  roots.clear();
+  for (int i = 0; i < p.n1; ++i) {
+    if (state_.isPlaced(i) || reached[i]) continue;
+    reached[i] = 1;
+    roots.push_back(i);
+    const std::size_t from = order_.size();
+    order_.push_back(i);
+    for (std::size_t q = from; q < order_.size(); ++q) reachFrom(order_[q]);
+  }
+  for (std::size_t q = order_.size(); q-- > 0;) settleAnywhere(order_[q]);
+
+  double total = state_.cost;
+  magnitude = 0;
+  // Groups outside the forest with both ends unplaced: their least.
+  for (std::size_t gi = 0; gi < p.groups.size(); ++gi) {
+    const PatternGroup &g = p.groups[gi];
+    if (g.u == g.v || treeGroup_[gi] || state_.isPlaced(g.u) || state_.isPlaced(g.v)) continue;
+    total += groupLow_[gi];
+    magnitude += std::fabs(groupLow_[gi]);
+  }
+  const bool everyTarget = everyTarget_;
+  // The nodes next to placed ones, each with its subtree.
+  for (std::size_t q = 0; q < anchored; ++q) {
+    const int c = order_[q];
+    if (!state_.isPlaced(parent_[c])) continue;
+    Value best = free(c, everyTarget);
+    if (!everyTarget) {
+      for (int a : p.neighbours[c]) {
+        const int x = state_.image[a];
+        if (x < 0) continue;
+        for (int y : p.targetNeighbours[x]) {
+          if (!bounds_.placeable(c, y)) continue;
+          const Value there = placed(c, y);
+          if (there.cost < best.cost) best = there;
+        }
+      }
+    }
+    total += best.cost;
+    magnitude += best.magnitude;
+    if (total == kInf) return kInf;
+  }
+  for (int r : roots) {
+    const Value best = free(r, everyTarget);
+    total += best.cost;
+    magnitude += best.magnitude;
+    if (total == kInf) return kInf;
+  }
+  return total;
+}
+
+}  // namespace kestrel
