@@ -96,6 +96,8 @@ class Bounds : private PlacementObserver {
   // The least unplaced node i can cost on its own (placed anywhere the cuts
   // allow, with its loops, or deleted with them); per round.
   double cheapestNodeAlone(int i) const { return std::min(cheapestNodeCost_[i], nodeDeletion_[i]); }
+  // Deletion of node i with its loops.
+  double nodeDeletion(int i) const { return nodeDeletion_[i]; }
 
   // Fills `f` for every unplaced node; returns the sum of their cheapest
   // options (+inf when some node has none).

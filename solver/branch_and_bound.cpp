@@ -376,7 +376,10 @@ bool BranchAndBound::structureAllows() {
   auto below = [&](double bound) {
     return bound < limit_ + bounds_.sumError(state_.costMagnitude + magnitude + std::fabs(limit_));
   };
-  if (cycleBound_.active() && !below(cycleBound_.bound(magnitude))) return false;
+  if (cycleBound_.active()) {
+    if (!below(cycleBound_.bound(magnitude))) return false;
+    cycleBound_.narrowFrontier(frontier_, limit_);
+  }
   return !treeBound_.active() || below(treeBound_.bound(magnitude));
 }
 

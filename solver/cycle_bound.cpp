@@ -36,7 +36,7 @@ GroupCosts::GroupCosts(const Problem &p) : low(p.groups.size(), 0), extra(p.grou
 
 CycleBound::CycleBound(const Problem &problem, const PartialMatching &state, const Bounds &bounds)
     : problem_(problem), state_(state), bounds_(bounds), groups_(problem) {
-  groupTaken_.assign(problem.groups.size(), 0);
+  claim_.assign(problem.groups.size(), -1);
   findCycles();
 }
 
@@ -167,6 +167,11 @@ double CycleBound::bound(double &magnitude) {
     total += groups_.low[gi];
     magnitude += std::fabs(groups_.low[gi]);
   }
+  for (int g : claimed_) claim_[g] = -1;
+  claimed_.clear();
+  packedExtra_.clear();
+  total_ = total;
+  magnitude_ = magnitude;
   if (!(total < kInf)) return total;
   blocked_.clear();
   for (std::size_t ci = 0; ci < cycles_.size(); ++ci) {
@@ -198,26 +203,85 @@ double CycleBound::bound(double &magnitude) {
   if (blocked_.empty()) return total;
   // Group-disjoint cycles, the dearest first.
   std::stable_sort(blocked_.begin(), blocked_.end(), [](const Blocked &a, const Blocked &b) { return a.extra > b.extra; });
-  std::vector<int> taken;
+  // Only the undecided groups need to be distinct: the deletion lies there.
+  auto undecided = [this, &p](int g) { return !state_.isPlaced(p.groups[g].u) || !state_.isPlaced(p.groups[g].v); };
   for (const Blocked &b : blocked_) {
     const Cycle &c = cycles_[b.cycle];
-    // Only the undecided groups need to be distinct: the deletion lies there.
-    auto undecided = [this, &p](int g) { return !state_.isPlaced(p.groups[g].u) || !state_.isPlaced(p.groups[g].v); };
     bool free = true;
-    for (int g : c.groups) free = free && !(undecided(g) && groupTaken_[g]);
+    for (int g : c.groups) free = free && !(undecided(g) && claim_[g] >= 0);
     if (!free) continue;
+    const int packed = static_cast<int>(packedExtra_.size());
+    packedExtra_.push_back(b.extra);
     for (int g : c.groups)
       if (undecided(g)) {
-        groupTaken_[g] = 1;
-        taken.push_back(g);
+        claim_[g] = packed;
+        claimed_.push_back(g);
       }
     total += b.extra;
     double m = 0;
     for (int g : c.groups) m = std::max(m, groups_.magnitude[g]);
     magnitude += m;
   }
-  for (int g : taken) groupTaken_[g] = 0;
+  total_ = total;
+  magnitude_ = magnitude;
   return total;
+}
+
+// The bound of the last call to `bound` for the matchings that also lose
+// every group in `lost` (undecided groups): each loses its extra cost, and
+// the packed cycles through them no longer count.
+double CycleBound::losing(const std::vector<int> &lost, double &magnitude) {
+  double total = total_;
+  magnitude = magnitude_;
+  dropped_.clear();
+  for (int g : lost) {
+    const int packed = claim_[g];
+    if (packed >= 0 && std::find(dropped_.begin(), dropped_.end(), packed) == dropped_.end()) {
+      dropped_.push_back(packed);
+      total -= packedExtra_[packed];
+    }
+  }
+  for (int g : lost) {
+    total += groups_.extra[g];
+    magnitude += groups_.magnitude[g];
+  }
+  return total;
+}
+
+void CycleBound::narrowFrontier(Frontier &f, double limit) {
+  const Problem &p = problem_;
+  auto below = [&](double bound, double magnitude) {
+    return bound < limit + bounds_.sumError(state_.costMagnitude + magnitude + std::fabs(limit));
+  };
+  double magnitude;
+  for (int i : state_.frontier()) {
+    // Away from every placed neighbour's image: the groups to them lost.
+    lost_.clear();
+    for (int gi : p.nodeGroups[i])
+      if (state_.image[p.groups[gi].u == i ? p.groups[gi].v : p.groups[gi].u] >= 0) lost_.push_back(gi);
+    const double far = losing(lost_, magnitude);
+    if (!below(far, magnitude)) f.farPlacement[i] = kInf;
+    for (int q = f.first[i]; q < f.last[i]; ++q) {
+      Option &o = f.options[q];
+      if (o.key == kInf) continue;
+      lost_.clear();
+      double extra = 0;
+      if (o.target < 0) {
+        // Deleted: every group at i lost, and the node's own extra cost.
+        lost_ = p.nodeGroups[i];
+        extra = bounds_.nodeDeletion(i) - bounds_.cheapestNodeAlone(i);
+      } else {
+        for (int gi : p.nodeGroups[i]) {
+          const PatternGroup &g = p.groups[gi];
+          const int x = state_.image[g.u == i ? g.v : g.u];
+          if (x >= 0 && !joined(gi, i, o.target, x)) lost_.push_back(gi);
+        }
+        if (lost_.empty()) continue;
+      }
+      const double bound = losing(lost_, magnitude) + extra;
+      if (!below(bound, magnitude + std::fabs(extra))) o.key = kInf;
+    }
+  }
 }
 
 }  // namespace kestrel

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "bounds.h"
 #include "partial_matching.h"
 #include "problem.h"
 
@@ -42,6 +43,11 @@ class CycleBound {
   // extra cost of deleting one of their undecided groups. `magnitude` gets
   // the sum of the magnitudes of the amounts it adds to the cost.
   double bound(double &magnitude);
+  // After `bound`: rules out the options of the frontier nodes whose
+  // matchings the same reasoning puts at `limit` or above (their key and
+  // far placement become +inf): those that lose groups to placed
+  // neighbours, or delete the node, where no packed cycle pays for it.
+  void narrowFrontier(Frontier &f, double limit);
 
  private:
   struct Cycle {
@@ -56,6 +62,7 @@ class CycleBound {
   bool extend(const Cycle &c, int anchor, int step, int x, bool ignoreUsed);
   bool joined(int group, int from, int x, int y) const;
   bool usable(int i, int y, bool ignoreUsed) const;
+  double losing(const std::vector<int> &lost, double &magnitude);
 
   const Problem &problem_;
   const PartialMatching &state_;
@@ -71,7 +78,12 @@ class CycleBound {
     double extra;
   };
   std::vector<Blocked> blocked_;
-  std::vector<char> groupTaken_;
+  // What the last bound packed: the cycle claiming each group (-1: none),
+  // the claimed groups, and each packed cycle's extra cost; its total.
+  std::vector<int> claim_, claimed_;
+  std::vector<double> packedExtra_;
+  double total_ = 0, magnitude_ = 0;
+  std::vector<int> dropped_, lost_;
 };
 
 }  // namespace kestrel

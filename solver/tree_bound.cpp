@@ -17,7 +17,7 @@ constexpr std::size_t kMostCells = 1 << 20;
 // On targets of up to this many nodes every free target is tried for a
 // node next to a placed one and for the root of a component with nothing
 // placed; on larger ones those take the least they can cost anywhere.
-constexpr int kEveryTarget = 400;
+constexpr int kEveryTarget = 64;
 
 int otherEnd(const PatternGroup &g, int i) { return g.u == i ? g.v : g.u; }
 
