@@ -140,9 +140,13 @@ bool CycleBound::extend(const Cycle &c, int anchor, int step, int x, bool ignore
   const int v = c.nodes[next];
   const int image = state_.image[v];
   if (image >= 0) return joined(c.groups[at], c.nodes[at], x, image) && extend(c, anchor, step + 1, image, ignoreUsed);
-  for (int y : problem_.targetNeighbours[x]) {
+  // The target edges at x that the group can keep an edge on.
+  const PatternGroup &g = problem_.groups[c.groups[at]];
+  const GraphCosts &tg = problem_.model->target;
+  const bool out = !problem_.directed || g.u == c.nodes[at];
+  for (int l : out ? problem_.targetOut[x] : problem_.targetIn[x]) {
+    const int y = tg.edgeSource[l] == x ? tg.edgeTarget[l] : tg.edgeSource[l];
     if (!usable(v, y, ignoreUsed) || std::find(walk_.begin(), walk_.end(), y) != walk_.end()) continue;
-    if (!joined(c.groups[at], c.nodes[at], x, y)) continue;
     walk_.push_back(y);
     const bool found = extend(c, anchor, step + 1, y, ignoreUsed);
     walk_.pop_back();

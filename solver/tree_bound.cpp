@@ -10,13 +10,9 @@ namespace kestrel {
 namespace {
 
 constexpr double kInf = HUGE_VAL;
-// Worked out for patterns of up to this many nodes, with tables of up to
-// this many pattern x target cells.
+// Worked out for patterns of up to this many nodes in targets of up to
+// this many: every free target is tried for every node.
 constexpr int kMostNodes = 64;
-constexpr std::size_t kMostCells = 1 << 20;
-// On targets of up to this many nodes every free target is tried for a
-// node next to a placed one and for the root of a component with nothing
-// placed; on larger ones those take the least they can cost anywhere.
 constexpr int kEveryTarget = 64;
 
 int otherEnd(const PatternGroup &g, int i) { return g.u == i ? g.v : g.u; }
@@ -26,9 +22,10 @@ int otherEnd(const PatternGroup &g, int i) { return g.u == i ? g.v : g.u; }
 TreeBound::TreeBound(const Problem &problem, const PartialMatching &state, Bounds &bounds)
     : problem_(problem), state_(state), bounds_(bounds) {
   const Problem &p = problem;
-  active_ = p.e1 > 0 && p.n1 <= kMostNodes && static_cast<std::size_t>(p.n1) * p.n2 <= kMostCells;
+  // On larger targets, where each node would try hundreds of targets, it
+  // was measured to cost more than it prunes.
+  active_ = p.e1 > 0 && p.n1 <= kMostNodes && p.n2 <= kEveryTarget;
   if (!active_) return;
-  everyTarget_ = p.n2 <= kEveryTarget;
   const GroupCosts costs(p);
   groupLow_ = costs.low;
   groupMagnitude_ = costs.magnitude;
@@ -64,12 +61,9 @@ TreeBound::Value TreeBound::placed(int v, int y) {
   double magnitude = std::fabs(cost);
   for (int gi : p.nodeGroups[v]) {
     if (cost == kInf) break;
-    const PatternGroup &g = p.groups[gi];
-    const int a = otherEnd(g, v), image = state_.image[a];
+    const int image = state_.image[otherEnd(p.groups[gi], v)];
     if (image == kUnplaced) continue;
-    const double c = image < 0 ? groupDeletion_[gi] : everyTarget_ ? towardsPlaced(gi, v)[y]
-                                                    : g.u == v ? groupCost(p, g, y, image, nullptr)
-                                                               : groupCost(p, g, image, y, nullptr);
+    const double c = image < 0 ? groupDeletion_[gi] : towardsPlaced(gi, v)[y];
     cost += c;
     magnitude += std::fabs(c);
   }
@@ -139,28 +133,18 @@ TreeBound::Value TreeBound::hanging(int d, int z) {
   return best;
 }
 
-void TreeBound::settleAnywhere(int v) {
-  double cost = bounds_.cheapestNodeAlone(v), magnitude = std::fabs(cost);
-  for (int d : children_[v]) {
-    const int g = parentGroup_[d];
-    cost += groupLow_[g] + anywhere_[d].cost;
-    magnitude += std::fabs(groupLow_[g]) + anywhere_[d].magnitude;
-  }
-  anywhere_[v] = Value{cost, magnitude};
-  anywhereSettled_[v] = !everyTarget_;
-}
-
 TreeBound::Value TreeBound::anywhere(int v) {
   if (!anywhereSettled_[v]) {
-    anywhere_[v] = free(v, true);
+    anywhere_[v] = free(v);
     anywhereSettled_[v] = 1;
   }
   return anywhere_[v];
 }
 
-TreeBound::Value TreeBound::free(int r, bool everyTarget) {
+// Node r with nothing placed above it: on any free target, or deleted
+// (with its groups to decided nodes and the tree groups below it).
+TreeBound::Value TreeBound::free(int r) {
   const Problem &p = problem_;
-  // Deleted: with its groups to decided nodes and its tree groups below.
   double added, key;
   bounds_.evaluateDeletion(r, added, key);
   Value best{added, std::fabs(added)};
@@ -169,18 +153,6 @@ TreeBound::Value TreeBound::free(int r, bool everyTarget) {
     const Value elsewhere = anywhere(d);
     best.cost += groupDeletion_[g] + elsewhere.cost;
     best.magnitude += groupMagnitude_[g] + elsewhere.magnitude;
-  }
-  if (!everyTarget) {
-    // Anywhere, its groups to placed nodes lost (placed next to one of
-    // their images, it is worked out exactly by the caller).
-    double far = anywhere_[r].cost, magnitude = anywhere_[r].magnitude;
-    for (int gi : p.nodeGroups[r])
-      if (state_.isPlaced(otherEnd(p.groups[gi], r))) {
-        far += groupDeletion_[gi];
-        magnitude += groupMagnitude_[gi];
-      }
-    if (far < best.cost) best = Value{far, magnitude};
-    return best;
   }
   for (int y = 0; y < p.n2; ++y) {
     if (!bounds_.placeable(r, y)) continue;
@@ -205,7 +177,7 @@ double TreeBound::bound(double &magnitude) {
     children_[i].clear();
   }
   std::fill(treeGroup_.begin(), treeGroup_.end(), 0);
-  std::vector<char> &reached = reached_;
+  std::vector<char> &reached = reached_;  // (a member: no allocation per call)
   reached.assign(p.n1, 0);
   auto reachFrom = [&](int v) {
     for (int gi : p.nodeGroups[v]) {
@@ -221,20 +193,16 @@ double TreeBound::bound(double &magnitude) {
   };
   for (int a = 0; a < p.n1; ++a)
     if (state_.image[a] >= 0) reachFrom(a);
-  std::size_t anchored = 0;
   for (std::size_t q = 0; q < order_.size(); ++q) reachFrom(order_[q]);
-  anchored = order_.size();
-  std::vector<int> &roots = roots_;
-  roots.clear();
+  const std::size_t anchored = order_.size();
   for (int i = 0; i < p.n1; ++i) {
     if (state_.isPlaced(i) || reached[i]) continue;
     reached[i] = 1;
-    roots.push_back(i);
     const std::size_t from = order_.size();
     order_.push_back(i);
     for (std::size_t q = from; q < order_.size(); ++q) reachFrom(order_[q]);
   }
-  for (std::size_t q = order_.size(); q-- > 0;) settleAnywhere(order_[q]);
+  for (int v : order_) anywhereSettled_[v] = 0;
 
   double total = state_.cost;
   magnitude = 0;
@@ -245,29 +213,13 @@ double TreeBound::bound(double &magnitude) {
     total += groupLow_[gi];
     magnitude += std::fabs(groupLow_[gi]);
   }
-  const bool everyTarget = everyTarget_;
-  // The nodes next to placed ones, each with its subtree.
-  for (std::size_t q = 0; q < anchored; ++q) {
+  // The nodes next to placed ones, each with its subtree, then the roots
+  // of the components with nothing placed.
+  for (std::size_t q = 0; q < order_.size(); ++q) {
     const int c = order_[q];
-    if (!state_.isPlaced(parent_[c])) continue;
-    Value best = free(c, everyTarget);
-    if (!everyTarget) {
-      for (int a : p.neighbours[c]) {
-        const int x = state_.image[a];
-        if (x < 0) continue;
-        for (int y : p.targetNeighbours[x]) {
-          if (!bounds_.placeable(c, y)) continue;
-          const Value there = placed(c, y);
-          if (there.cost < best.cost) best = there;
-        }
-      }
-    }
-    total += best.cost;
-    magnitude += best.magnitude;
-    if (total == kInf) return kInf;
-  }
-  for (int r : roots) {
-    const Value best = free(r, everyTarget);
+    if (q < anchored && !state_.isPlaced(parent_[c])) continue;
+    if (q >= anchored && parent_[c] >= 0) continue;
+    const Value best = free(c);
     total += best.cost;
     magnitude += best.magnitude;
     if (total == kInf) return kInf;

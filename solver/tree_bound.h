@@ -24,8 +24,8 @@ class TreeBound {
  public:
   TreeBound(const Problem &problem, const PartialMatching &state, Bounds &bounds);
 
-  // Whether the bound is worked out at all (patterns with edges, of a size
-  // whose tables stay small).
+  // Whether the bound is worked out at all: patterns with edges in small
+  // targets (every free target is tried for each node).
   bool active() const { return active_; }
   // A lower bound on every matching that completes the partial one;
   // `magnitude` gets the sum of the magnitudes of the amounts it adds to
@@ -41,13 +41,11 @@ class TreeBound {
   Value placed(int v, int y);
   // Child d of a node on target z: kept next to z, or its tree group lost.
   Value hanging(int d, int z);
-  // The least a subtree can cost with its root anywhere or deleted: on
-  // small targets worked out over every free target when first asked
-  // (anywhere), else the sum of its nodes' and groups' least costs.
-  void settleAnywhere(int v);
+  // The least a subtree can cost with its root anywhere or deleted, worked
+  // out when first asked.
   Value anywhere(int v);
   // Root of a tree with nothing placed above it: anywhere, or deleted.
-  Value free(int r, bool everyTarget);
+  Value free(int r);
   double groupKeep(int group, int parentEnd, int z, int w);
   const double *towardsPlaced(int gi, int v);
 
@@ -55,14 +53,13 @@ class TreeBound {
   const PartialMatching &state_;
   Bounds &bounds_;
   bool active_ = false;
-  std::vector<double> groupLow_, groupExtra_, groupMagnitude_, groupDeletion_;
+  std::vector<double> groupLow_, groupMagnitude_, groupDeletion_;
 
   // Per search node.
   std::vector<int> parent_, parentGroup_;  // tree group of each reached node, -1
   std::vector<std::vector<int>> children_;
   std::vector<int> order_;  // reached nodes, parents first
   std::vector<char> treeGroup_;
-  bool everyTarget_ = false;
   std::vector<Value> anywhere_;  // per node: its subtree, placed anywhere
   std::vector<char> anywhereSettled_;
   std::vector<Value> memo_;           // n1 x n2
@@ -71,7 +68,6 @@ class TreeBound {
   std::vector<std::uint32_t> groupAtStamp_;
   std::uint32_t round_ = 0;
   std::vector<char> reached_;
-  std::vector<int> roots_;  // of the components with nothing placed
 };
 
 }  // namespace kestrel
