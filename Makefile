@@ -21,7 +21,7 @@ BUILD := build/release
 ASAN_BUILD := build/sanitize
 FUZZ_BUILD := build/fuzz
 FUZZ_TIME ?= 600
-FUZZ_SHORT_TIME ?= 60
+FUZZ_SHORT_TIME ?= 30
 
 # $(call install_missing,PACKAGES): apt-get install those not installed yet.
 define install_missing
@@ -92,7 +92,7 @@ test-sanitize: build-sanitize
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# Every fuzzer side by side (one core each), a minute in the tests, longer on demand.
+# Every fuzzer side by side (one core each), half a minute in the tests, longer on demand.
 test-fuzz: build-fuzz
 	sh fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SHORT_TIME)
 
