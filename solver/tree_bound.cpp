@@ -40,6 +40,23 @@ TreeBound::TreeBound(const Problem &problem, const PartialMatching &state, Bound
   anywhereSettled_.assign(p.n1, 0);
   memo_.assign(static_cast<std::size_t>(p.n1) * p.n2, Value{0, 0});
   groupAt_.assign(p.groups.size() * static_cast<std::size_t>(p.n2), 0);
+  // Half the least each group can cost with one end on each target: each
+  // edge kept on one of the target edges there in its direction, or
+  // deleted (the other half goes to the other end).
+  halfAt_.assign(p.groups.size() * 2 * static_cast<std::size_t>(p.n2), 0);
+  const GraphCosts &tg = p.model->target;
+  for (std::size_t gi = 0; gi < p.groups.size(); ++gi)
+    for (int side = 0; side < 2; ++side)
+      for (int y = 0; y < p.n2; ++y) {
+        double half = 0;
+        for (int k : p.groups[gi].edges) {
+          double least = p.edgeDel[k];
+          for (int l : !p.directed || side == 0 ? p.targetOut[y] : p.targetIn[y])
+            if (tg.edgeSource[l] != tg.edgeTarget[l]) least = std::min(least, p.edge(k, l));
+          half += 0.5 * least;
+        }
+        halfAt_[(gi * 2 + side) * p.n2 + y] = half;
+      }
   groupAtStamp_.assign(p.groups.size(), 0);
   stamp_.assign(static_cast<std::size_t>(p.n1) * p.n2, 0);
 }
@@ -62,7 +79,14 @@ TreeBound::Value TreeBound::placed(int v, int y) {
   for (int gi : p.nodeGroups[v]) {
     if (cost == kInf) break;
     const int image = state_.image[otherEnd(p.groups[gi], v)];
-    if (image == kUnplaced) continue;
+    if (image == kUnplaced) {
+      if (!treeGroup_[gi]) {
+        const double half = halfAt_[(gi * 2 + (p.groups[gi].u == v ? 0 : 1)) * p.n2 + y];
+        cost += half;
+        magnitude += std::fabs(half);
+      }
+      continue;
+    }
     const double c = image < 0 ? groupDeletion_[gi] : towardsPlaced(gi, v)[y];
     cost += c;
     magnitude += std::fabs(c);
@@ -148,6 +172,11 @@ TreeBound::Value TreeBound::free(int r) {
   double added, key;
   bounds_.evaluateDeletion(r, added, key);
   Value best{added, std::fabs(added)};
+  for (int gi : p.nodeGroups[r])
+    if (!treeGroup_[gi] && !state_.isPlaced(otherEnd(p.groups[gi], r))) {
+      best.cost += 0.5 * groupDeletion_[gi];
+      best.magnitude += 0.5 * groupMagnitude_[gi];
+    }
   for (int d : children_[r]) {
     const int g = parentGroup_[d];
     const Value elsewhere = anywhere(d);
@@ -206,13 +235,6 @@ double TreeBound::bound(double &magnitude) {
 
   double total = state_.cost;
   magnitude = 0;
-  // Groups outside the forest with both ends unplaced: their least.
-  for (std::size_t gi = 0; gi < p.groups.size(); ++gi) {
-    const PatternGroup &g = p.groups[gi];
-    if (g.u == g.v || treeGroup_[gi] || state_.isPlaced(g.u) || state_.isPlaced(g.v)) continue;
-    total += groupLow_[gi];
-    magnitude += std::fabs(groupLow_[gi]);
-  }
   // The nodes next to placed ones, each with its subtree, then the roots
   // of the components with nothing placed.
   for (std::size_t q = 0; q < order_.size(); ++q) {

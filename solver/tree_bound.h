@@ -65,6 +65,7 @@ class TreeBound {
   std::vector<Value> memo_;           // n1 x n2
   std::vector<std::uint32_t> stamp_;  // n1 x n2
   std::vector<double> groupAt_;       // groups x n2, see towardsPlaced
+  std::vector<double> halfAt_;        // groups x 2 ends x n2
   std::vector<std::uint32_t> groupAtStamp_;
   std::uint32_t round_ = 0;
   std::vector<char> reached_;
