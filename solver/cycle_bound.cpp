@@ -18,7 +18,7 @@ constexpr long kFindingSteps = 200000;
 // Steps of one embedding check during the search, and of the checks of one
 // cycle with nothing placed; a check cut short counts the cycle as carried.
 constexpr long kCheckSteps = 4000;
-constexpr long kRootSteps = 400000;
+constexpr long kRootSteps = 50000;
 
 }  // namespace
 
