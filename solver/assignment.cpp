@@ -24,49 +24,69 @@ void Assignment::assign(int r, int c) {
   rowColumn_[r] = c;
 }
 
+// Dijkstra over the columns from row r, on reduced costs: `distance_` of a
+// column is the shortest path's length to it, settled columns are final.
+// The potentials move once, at the end: a settled column by the distance
+// still to go past it (what the step-by-step form adds up along the way),
+// which keeps every reduced cost >= 0 and the path's pairs tight. Only the
+// columns still open are scanned at each step, and a row's own column only
+// once the path reaches that row.
 bool Assignment::augment(int r) {
   const double kInf = HUGE_VAL;
   std::vector<double> &u = rowPotential_, &v = columnPotential_;
   std::vector<int> &holder = columnHolder_;
   minReduced_.assign(cols_ + 1, kInf);
-  visited_.assign(cols_ + 1, 0);
+  open_.clear();
+  settled_.clear();
+  for (int j = 1; j <= scanned_; ++j) open_.push_back(j);
   holder[0] = r + 1;
   int j0 = 0;
-  do {
-    visited_[j0] = 1;
+  double reached = 0;  // distance of the column settled last
+  bool found = false;
+  for (;;) {
     const int i0 = holder[j0];
     const double *line = row(i0 - 1);
-    auto relax = [&](int j) {
-      if (visited_[j]) return;
-      double cur = line[j - 1] - u[i0] - v[j];
+    // (A row that holds its own column was reached through it.)
+    if (scanned_ < cols_ && j0 != scanned_ + i0) open_.push_back(scanned_ + i0);
+    // Row i0's pair (column j0) is tight: its other cells are reached at
+    // `reached` plus their reduced cost.
+    const double base = reached - u[i0];
+    double delta = kInf;
+    std::size_t at = 0;
+    for (std::size_t q = 0; q < open_.size(); ++q) {
+      const int j = open_[q];
+      const double cur = base + line[j - 1] - v[j];
       if (cur < minReduced_[j]) {
         minReduced_[j] = cur;
         via_[j] = j0;
       }
-    };
-    for (int j = 1; j <= scanned_; ++j) relax(j);
-    if (scanned_ < cols_) relax(scanned_ + i0);
-    double delta = kInf;
-    int j1 = -1;
-    for (int j = 1; j <= cols_; ++j)
-      if (!visited_[j] && minReduced_[j] < delta) {
+      if (minReduced_[j] < delta) {
         delta = minReduced_[j];
-        j1 = j;
-      }
-    if (j1 < 0) {
-      holder[0] = 0;
-      return false;  // every open column is forbidden from here
-    }
-    for (int j = 0; j <= cols_; ++j) {
-      if (visited_[j]) {
-        u[holder[j]] += delta;
-        v[j] -= delta;
-      } else {
-        minReduced_[j] -= delta;
+        at = q;
       }
     }
+    if (delta == kInf) break;  // every open column is forbidden from here
+    const int j1 = open_[at];
+    open_[at] = open_.back();
+    open_.pop_back();
+    settled_.push_back(j0);
+    reached = delta;
     j0 = j1;
-  } while (holder[j0] != 0);
+    if (holder[j0] == 0) {
+      found = true;
+      break;
+    }
+  }
+  // Potentials: what the step-by-step form would have added by now.
+  for (int j : settled_) {
+    const double gain = reached - (j == 0 ? 0.0 : minReduced_[j]);
+    u[holder[j]] += gain;
+    if (j != 0) v[j] -= gain;
+  }
+  if (!found) {
+    holder[0] = 0;
+    return false;
+  }
   do {
     int j1 = via_[j0];
     holder[j0] = holder[j1];
@@ -74,9 +94,6 @@ bool Assignment::augment(int r) {
     j0 = j1;
   } while (j0);
   holder[0] = 0;
-  // Column 0 took the path's potential changes; it is no column of the
-  // matrix, so its potential is reset.
-  v[0] = 0;
   return true;
 }
 

@@ -55,7 +55,7 @@ class Assignment {
   // 1-based; column 0 is where each augmenting path starts.
   std::vector<double> rowPotential_, columnPotential_, minReduced_;
   std::vector<int> columnHolder_, via_, rowColumn_;
-  std::vector<char> visited_;
+  std::vector<int> open_, settled_;  // scratch of augment: columns not yet settled, settled
 };
 
 // The assignment of an n x m matrix (row-major, m >= n) from scratch: fills

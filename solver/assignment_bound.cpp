@@ -36,6 +36,8 @@ constexpr std::size_t kMaxCells = 20000;
 // costs more than it prunes.
 constexpr std::size_t kMaxCompleteCells = 2500;
 constexpr std::size_t kCompleteSlack = 8;
+// Cells kept per depth for the children, up to this many per depth.
+constexpr std::size_t kMaxKeptCells = 1 << 16;
 // What a row held in the parent's assignment, besides a target node.
 constexpr int kPrivate = -1;
 constexpr int kNone = -2;
@@ -59,7 +61,7 @@ bool Bounds::assignmentBoundBelow(const Frontier &f, double limit) {
   }
   double margin = 0;
   const double bound = assignmentBound(f, margin);
-  return !(bound - margin >= limit);  // NaN (no bound) never prunes
+  return !(onCostGrid(bound - margin) >= limit);  // NaN (no bound) never prunes
 }
 
 // Lists every free target that unplaced node i may go to, at what placing it
@@ -97,6 +99,69 @@ void Bounds::listEveryTarget(int i, const Frontier &f) {
   }
 }
 
+bool Bounds::keepsCells() const {
+  return !filter_.active() && static_cast<std::size_t>(problem_.n1) * problem_.n2 <= kMaxKeptCells;
+}
+
+// listEveryTarget for every unplaced node, where no filter narrows the
+// options (so that the frontier's options are just these cells), each row
+// in target order; each private column is the node's deletion.
+void Bounds::listEveryTargetKept(const Frontier &f) {
+  const Problem &p = problem_;
+  const std::size_t n2 = static_cast<std::size_t>(p.n2);
+  if (keptCells_.size() < static_cast<std::size_t>(p.n1) + 1) keptCells_.resize(p.n1 + 1);
+  KeptCells &here = keptCells_[state_.placedCount];
+  here.valid = false;
+  here.cell.resize(static_cast<std::size_t>(p.n1) * n2);
+  // The parent's cells, when this matching adds one placement to theirs.
+  const KeptCells *parent = nullptr;
+  int added = -1;
+  if (state_.placedCount > 0 && keptCells_[state_.placedCount - 1].valid) {
+    const KeptCells &k = keptCells_[state_.placedCount - 1];
+    int differ = 0;
+    for (int i = 0; i < p.n1 && differ < 2; ++i)
+      if (k.image[i] != state_.image[i]) {
+        differ += k.image[i] == kUnplaced ? 1 : 2;
+        added = i;
+      }
+    if (differ == 1) parent = &k;
+  }
+  nearPlaced_.assign(n2 + p.n1, 0);
+  char *nearTarget = nearPlaced_.data(), *nearNode = nearPlaced_.data() + n2;
+  if (parent) {
+    for (int a : p.neighbours[added]) nearNode[a] = 1;
+    const int b = state_.image[added];
+    if (b >= 0)
+      for (int y : p.targetNeighbours[b]) nearTarget[y] = 1;
+  }
+  for (int i = 0; i < p.n1; ++i) {
+    if (state_.isPlaced(i)) continue;
+    unplacedNodes_.push_back(i);
+    listFirst_.push_back(static_cast<int>(listed_.size()));
+    privateCost_.push_back(f.deletion[i]);
+    double *line = here.cell.data() + static_cast<std::size_t>(i) * n2;
+    const double *before = parent && !nearNode[i] ? parent->cell.data() + static_cast<std::size_t>(i) * n2 : nullptr;
+    const bool idle = state_.placedNeighbours[i] == 0;
+    for (int j = 0; j < p.n2; ++j) {
+      double key;
+      if (!placeable(i, j)) {
+        key = kInf;
+      } else if (before && !nearTarget[j]) {
+        key = before[j];
+      } else if (idle && !nextToUsed_[j]) {
+        key = placementEstimate(i, j);
+      } else {
+        double added;
+        evaluatePlacement(i, j, added, key);
+      }
+      line[j] = key;
+      if (key < kInf) listed_.push_back({j, key});
+    }
+  }
+  here.image = state_.image;
+  here.valid = true;
+}
+
 double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
   const Problem &p = problem_;
   const int rows = p.n1 - state_.placedCount;
@@ -105,6 +170,9 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
   WarmStart &slot = warm_[state_.placedCount];
   slot.valid = false;
   slot.complete = false;
+  forcedValid_ = false;
+  for (int j : forcedTargets_) forcedColumn_[j] = -1;
+  forcedTargets_.clear();
   if (rows < 1) return kNoBound;
   const bool complete = listsEveryTarget();
   if (rows < 2 && !complete) return kNoBound;
@@ -119,7 +187,9 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
   listFirst_.clear();
   privateCost_.clear();
   unplacedNodes_.clear();
-  for (int i = 0; i < p.n1; ++i) {
+  const bool kept = complete && keepsCells();
+  if (kept) listEveryTargetKept(f);
+  for (int i = 0; i < p.n1 && !kept; ++i) {
     if (state_.isPlaced(i)) continue;
     unplacedNodes_.push_back(i);
     listFirst_.push_back(static_cast<int>(listed_.size()));
@@ -169,6 +239,14 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
     if (!clash) {
       slot.complete = complete;
       roundingMargin = terms * terms * DBL_EPSILON * magnitude;
+      // Each row's cheapest cell, for boundWith.
+      forcedRowBest_.resize(rows);
+      for (int r = 0; r < rows; ++r) {
+        double best = privateCost_[r];
+        for (int q = listFirst_[r]; q < listFirst_[r + 1]; ++q) best = std::min(best, listed_[q].second);
+        forcedRowBest_[r] = best;
+      }
+      recordForced(complete, false, sum, magnitude);
       return sum;
     }
   }
@@ -281,7 +359,56 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
 
   // The sum rounds at the scale of its largest terms; prune only past that.
   roundingMargin = terms * terms * DBL_EPSILON * magnitude;
+  if (forcedColumn_.size() < static_cast<std::size_t>(p.n2)) forcedColumn_.assign(p.n2, -1);
+  for (int c = 0; c < shared; ++c) forcedColumn_[columnTargets_[c]] = c;
+  forcedTargets_.assign(columnTargets_.begin(), columnTargets_.end());
+  recordForced(complete, true, state_.cost + dual, magnitude);
   return state_.cost + dual;
+}
+
+void Bounds::recordForced(bool complete, bool solved, double bound, double magnitude) {
+  if (forcedRow_.size() < static_cast<std::size_t>(problem_.n1)) forcedRow_.assign(problem_.n1, -1);
+  for (std::size_t r = 0; r < unplacedNodes_.size(); ++r) forcedRow_[unplacedNodes_[r]] = static_cast<int>(r);
+  forcedValid_ = true;
+  forcedSolved_ = solved;
+  forcedComplete_ = complete;
+  forcedBound_ = bound;
+  forcedMagnitude_ = magnitude;
+}
+
+// Row r's cell for target j (-1: its private column) in the last
+// assignment's terms; a target the row does not list costs at least its
+// private column where not every target is listed.
+double Bounds::cellOf(int r, int j) const {
+  if (j < 0) return privateCost_[r];
+  double cell = kInf;
+  for (int q = listFirst_[r]; q < listFirst_[r + 1]; ++q)
+    if (listed_[q].first == j) cell = std::min(cell, listed_[q].second);
+  if (cell == kInf && !forcedComplete_) return privateCost_[r];
+  return cell;
+}
+
+// Any assignment with row r on column c costs at least the dual plus that
+// cell's reduced cost (every column potential is <= 0, so the columns left
+// unused only lower the dual); without a solved assignment, the other rows
+// keep their cheapest cells.
+double Bounds::boundWith(int i, int j) const {
+  if (!forcedValid_) return -kInf;
+  const int r = forcedRow_[i];
+  const double terms = problem_.n1 + 2.0;
+  double cell = cellOf(r, j), reduced;
+  if (cell == kInf) return kInf;
+  if (!forcedSolved_) {
+    reduced = cell - forcedRowBest_[r];
+  } else {
+    const Assignment &a = assignment_;
+    const int shared = a.cols() - a.rows();
+    int c = j >= 0 ? forcedColumn_[j] : -1;
+    if (c < 0 || a.cell(r, c) == kInf) c = shared + r;  // (a cell the row does not list)
+    reduced = a.reduced(r, c);
+  }
+  const double roundingMargin = terms * terms * DBL_EPSILON * (forcedMagnitude_ + std::fabs(cell));
+  return forcedBound_ + reduced - roundingMargin;
 }
 
 bool Bounds::completion(std::vector<int> &image) const {

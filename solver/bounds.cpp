@@ -45,6 +45,25 @@ bool sumsAreExact(const Problem &p, double terms, double &granule) {
   return largest * 4 * terms < std::ldexp(1.0, 52 + low);
 }
 
+// Whether all finite costs of the search together take at most
+// kFewCostValues distinct values.
+constexpr std::size_t kFewCostValues = 16;
+bool hasFewValues(const Problem &p) {
+  std::vector<double> seen;
+  auto scan = [&seen](const double *figures, std::size_t count) {
+    for (std::size_t q = 0; q < count; ++q) {
+      const double v = figures[q];
+      if (!std::isfinite(v) || std::find(seen.begin(), seen.end(), v) != seen.end()) continue;
+      seen.push_back(v);
+      if (seen.size() > kFewCostValues) return false;
+    }
+    return true;
+  };
+  return scan(p.nodeSub, static_cast<std::size_t>(p.n1) * p.n2) &&
+         scan(p.edgeSub, static_cast<std::size_t>(p.e1) * p.e2) && scan(p.nodeDel.data(), p.nodeDel.size()) &&
+         scan(p.edgeDel.data(), p.edgeDel.size());
+}
+
 }  // namespace
 
 Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &marks)
@@ -100,6 +119,8 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
   for (double c : p.edgeDel)
     if (c > 0 && c < creationStep_) creationStep_ = c;
   if (creationStep_ == kInf) creationStep_ = 0;
+  fewCostValues_ = hasFewValues(p);
+  if (fewCostValues_) findCostGrid();
   edgeCheapest_.assign(p.e1, kInf);
   for (int k = 0; k < p.e1; ++k) {
     double m = p.edgeDel[k];
@@ -148,6 +169,7 @@ void Bounds::startRound(const Cuts &cuts) {
     cheapestNodeCost_[i] = d;
   }
   classesBuilt_ = false;
+  for (KeptCells &k : keptCells_) k.valid = false;  // made under other cuts
   unplacedCheapest_.reset(p.n1);
   idleMustPlace_ = 0;
   std::fill(countedMustPlace_.begin(), countedMustPlace_.end(), 0);
@@ -237,6 +259,46 @@ void Bounds::fillIdle(Frontier &f, int i) const {
   f.cheapest[i] = cheapestOption_[i];
   f.placement[i] = cheapestPlacement_[i];
   f.deletion[i] = isolatedDeletion(i);
+}
+
+// The largest amount, a whole fraction (up to 1/64) of the smallest cost,
+// of which every cost is within a hair a whole multiple. A sum of the search
+// adds at most `terms` costs (one per pattern element): it lies within that
+// many hairs, and the rounding of such a sum, of a multiple.
+void Bounds::findCostGrid() {
+  const Problem &p = problem_;
+  std::vector<double> values;
+  auto collect = [&values](const double *figures, std::size_t count) {
+    for (std::size_t q = 0; q < count; ++q)
+      if (std::isfinite(figures[q]) && figures[q] != 0 &&
+          std::find(values.begin(), values.end(), std::fabs(figures[q])) == values.end())
+        values.push_back(std::fabs(figures[q]));
+  };
+  collect(p.nodeSub, static_cast<std::size_t>(p.n1) * p.n2);
+  collect(p.edgeSub, static_cast<std::size_t>(p.e1) * p.e2);
+  collect(p.nodeDel.data(), p.nodeDel.size());
+  collect(p.edgeDel.data(), p.edgeDel.size());
+  if (values.empty()) return;
+  const double smallest = *std::min_element(values.begin(), values.end());
+  const double largest = *std::max_element(values.begin(), values.end());
+  const double terms = p.n1 + p.e1 + 2.0;
+  for (int parts = 1; parts <= 64; ++parts) {
+    const double grid = smallest / parts;
+    if (largest / grid > 1e6) return;  // too fine to be worth it
+    double hair = 0;
+    for (double v : values) hair = std::max(hair, std::fabs(v - std::round(v / grid) * grid));
+    if (hair > 1e-9 * grid) continue;
+    const double slack = terms * hair + terms * terms * 4 * DBL_EPSILON * largest;
+    if (slack > grid / 16) return;
+    costGrid_ = grid;
+    gridSlack_ = slack;
+    return;
+  }
+}
+
+double Bounds::onCostGrid(double bound) const {
+  if (costGrid_ == 0 || !std::isfinite(bound)) return bound;
+  return std::ceil((bound - gridSlack_) / costGrid_) * costGrid_ - gridSlack_;
 }
 
 double Bounds::limitAbove(double value) const {
@@ -385,6 +447,7 @@ double Bounds::placedEdgeHalfDeletion(int i) const {
 
 double Bounds::assess(Frontier &f) {
   const Problem &p = problem_;
+  forcedValid_ = false;  // until this search node's assignment
   // The idle nodes' entries: all of them for a Frontier that has not
   // followed the changes, else those of the nodes idle since last time.
   if (f.sync.token == 0 || f.sync.token != syncToken_) {
@@ -401,34 +464,54 @@ double Bounds::assess(Frontier &f) {
   f.mustPlace = idleMustPlace_;
   for (int i : state_.frontier()) {
     f.first[i] = static_cast<int>(f.options.size());
-    double best = kInf, added, key;
-    evaluateDeletion(i, added, key);
-    f.deletion[i] = key;
-    if (key < kInf) f.options.push_back({-1, added, key});
-    else ++f.mustPlace;
-    marks_.next();
-    for (int a : p.neighbours[i]) {
-      int x = state_.image[a];
-      if (x < 0) continue;
-      for (int y : p.targetNeighbours[x]) {
-        if (!marks_.markNew(y)) continue;
-        if (!placeable(i, y)) continue;
-        evaluatePlacement(i, y, added, key);
-        if (key < kInf && filter_.placementFits(i, y, state_, allowed_)) {
-          f.options.push_back({y, added, key});
-          best = std::min(best, key);
-        }
-      }
-    }
+    double best;
+    f.deletion[i] = scanFrontierNode(i, &f.options, best);
+    if (f.deletion[i] == kInf) ++f.mustPlace;
     f.last[i] = static_cast<int>(f.options.size());
     f.farPlacement[i] = farBound(i);
     f.placement[i] = std::min(best, f.farPlacement[i]);
     f.cheapest[i] = std::min(f.placement[i], f.deletion[i]);
     unplacedCheapest_.set(i, f.cheapest[i]);
-    if (f.cheapest[i] == kInf) return kInf;
+    if (f.cheapest[i] == kInf) {
+      wipedOut_ = i;
+      return kInf;
+    }
   }
   f.magnitude = unplacedCheapest_.magnitude();
   return unplacedCheapest_.total();
+}
+
+// The options of unplaced node i, which has a placed neighbour: its
+// deletion (whose key is returned) and the free targets next to its placed
+// neighbours' images, appended to `options` where given; `best` is the
+// cheapest key of those targets.
+double Bounds::scanFrontierNode(int i, std::vector<Option> *options, double &best) {
+  const Problem &p = problem_;
+  double added, key, deletion;
+  evaluateDeletion(i, added, deletion);
+  if (options && deletion < kInf) options->push_back({-1, added, deletion});
+  best = kInf;
+  marks_.next();
+  for (int a : p.neighbours[i]) {
+    int x = state_.image[a];
+    if (x < 0) continue;
+    for (int y : p.targetNeighbours[x]) {
+      if (!marks_.markNew(y)) continue;
+      if (!placeable(i, y)) continue;
+      evaluatePlacement(i, y, added, key);
+      if (key < kInf && filter_.placementFits(i, y, state_, allowed_)) {
+        if (options) options->push_back({y, added, key});
+        best = std::min(best, key);
+      }
+    }
+  }
+  return deletion;
+}
+
+double Bounds::frontierCheapest(int i) {
+  double best;
+  const double deletion = scanFrontierNode(i, nullptr, best);
+  return std::min({best, farBound(i), deletion});
 }
 
 bool Bounds::placementsFit(const Frontier &f, double limit) {

@@ -26,6 +26,9 @@ struct Option {
   int target;    // target node, or -1 to delete
   double added;  // exact cost this choice adds now
   double key;    // `added` plus the half share of the edges to unplaced neighbours
+  // A value below which no matching that takes this option sums (from the
+  // search node's assignment; -inf where there is none).
+  double bound = -HUGE_VAL;
 };
 
 // Which state of the Bounds a Frontier's entries for idle nodes follow. A
@@ -100,8 +103,14 @@ class Bounds : private PlacementObserver {
   double nodeDeletion(int i) const { return nodeDeletion_[i]; }
 
   // Fills `f` for every unplaced node; returns the sum of their cheapest
-  // options (+inf when some node has none).
+  // options (+inf when some node has none: wipedOut() tells which).
   double assess(Frontier &f);
+  int wipedOut() const { return wipedOut_; }
+  // The cheapest option that assess finds now for unplaced node i, which
+  // has a placed neighbour (nothing recorded). Placing a node only removes
+  // options of the others and makes none cheaper, so what it does to the
+  // neighbours it brings to the frontier bounds what it adds to the sum.
+  double frontierCheapest(int i);
   // With more unplaced pattern nodes than free target nodes, all but that
   // many are deleted: a bound that the per-node minima miss. False when it
   // shows that nothing here comes below `limit`.
@@ -118,6 +127,7 @@ class Bounds : private PlacementObserver {
   // not depend on what this object searched before.
   void forgetWarmStarts() {
     for (WarmStart &w : warm_) w.valid = false;
+    for (KeptCells &k : keptCells_) k.valid = false;
   }
 
   // After assignmentBound: where its assignment lists every free target
@@ -126,11 +136,26 @@ class Bounds : private PlacementObserver {
   // where there is none.
   bool completion(std::vector<int> &image) const;
 
+  // After assignmentBound at this search node: a value below which no
+  // matching that also places unplaced node i onto target j (-1: deletes
+  // it) sums, from the assignment's dual and the reduced cost of that cell,
+  // its rounding allowed for (onCostGrid may raise it further). -inf where
+  // this search node has no assignment.
+  double boundWith(int i, int j) const;
+  // The least that a matching can sum to whose sum is at least `bound`:
+  // where every cost is a whole multiple of one amount (unit-like costs),
+  // the next such multiple up, less what the sums' rounding may take off;
+  // else `bound` itself.
+  double onCostGrid(double bound) const;
+
   // A bound on every matching, worked out with nothing placed: the sum of
   // the nodes' cheapest options, or the assignment bound when higher.
   double rootBound();
   // Smallest positive creation cost of a pattern element (0 when none).
   double creationStep() const { return creationStep_; }
+  // Whether the costs take only a few distinct values (as in graph-edit
+  // pairs with unit-like costs): many matchings then share each cost.
+  bool fewCostValues() const { return fewCostValues_; }
   // Placement estimate with no neighbour placed and every target free.
   // (+inf where no matching of finite cost places i onto j.)
   double placementEstimate(int i, int j) const {
@@ -168,6 +193,7 @@ class Bounds : private PlacementObserver {
   const std::vector<int> &edgesAt(int j, bool out) const;
   int freeEnd(int l, int j) const;
   double farBound(int i) const;
+  double scanFrontierNode(int i, std::vector<Option> *options, double &best);
 
   const Problem &problem_;
   const PartialMatching &state_;
@@ -186,6 +212,11 @@ class Bounds : private PlacementObserver {
   std::vector<std::vector<int>> targetsByEstimate_;
   std::vector<double> edgeCheapest_;  // cheapest cost of each pattern edge anywhere
   double creationStep_ = 0;
+  bool fewCostValues_ = false;
+  // Where every cost is a whole multiple of costGrid_ (0: not so), a sum of
+  // the search lies within gridSlack_ of such a multiple.
+  double costGrid_ = 0, gridSlack_ = 0;
+  void findCostGrid();
   // Both 0 when every sum the search forms is exact (all figures multiples
   // of one power of two, and small enough).
   double relativeError_ = 0;  // of a sum of the search, per unit of magnitude
@@ -202,6 +233,7 @@ class Bounds : private PlacementObserver {
   // not be deleted.
   PairwiseSum unplacedCheapest_;
   int idleMustPlace_ = 0;
+  int wipedOut_ = -1;
   std::vector<char> countedMustPlace_;
   // Nodes that became idle since the last assess, whose entries the
   // Frontier that assess filled (syncToken_) has yet to take.
@@ -225,6 +257,17 @@ class Bounds : private PlacementObserver {
   std::vector<double> privateCost_;
   std::vector<char> nextToUsed_;  // free targets next to a used one
   Assignment assignment_;
+  // What boundWith reads of the last assignment: whether it holds for the
+  // search node at hand, whether it was solved (else each row simply took
+  // its cheapest cell), its bound, each unplaced node's row and each target's
+  // column (the targets numbered listed in forcedTargets_), and the rounding
+  // scale of its cells.
+  bool forcedValid_ = false, forcedSolved_ = false, forcedComplete_ = false;
+  double forcedBound_ = 0, forcedMagnitude_ = 0;
+  std::vector<int> forcedRow_, forcedColumn_, forcedTargets_;
+  std::vector<double> forcedRowBest_;
+  double cellOf(int r, int j) const;
+  void recordForced(bool complete, bool solved, double bound, double magnitude);
   // The assignment of each search depth, which its children start from.
   struct WarmStart {
     bool valid = false;     // potentials and pairs kept for the children
@@ -239,6 +282,20 @@ class Bounds : private PlacementObserver {
   };
   std::vector<WarmStart> warm_;
   void listEveryTarget(int i, const Frontier &f);
+  // Where every row lists every free target and no filter narrows the
+  // options, each depth keeps the cells it listed (+inf: not listed), n1 x
+  // n2, for the matching it listed them for. A child that adds one
+  // placement (a onto b) to it only works out again the rows of a's
+  // neighbours and the cells at b's neighbours; the rest stay as they were.
+  struct KeptCells {
+    bool valid = false;
+    std::vector<int> image;
+    std::vector<double> cell;
+  };
+  std::vector<KeptCells> keptCells_;
+  std::vector<char> nearPlaced_;  // scratch: targets next to b, pattern nodes next to a
+  bool keepsCells() const;
+  void listEveryTargetKept(const Frontier &f);
   bool listsEveryTarget() const;
 };
 

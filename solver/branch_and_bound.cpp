@@ -29,10 +29,12 @@ std::uint64_t restartSequence(std::uint64_t k) {
 // Search nodes per unit of that sequence: a few hundred, and room for a
 // dive through every pattern node several times over.
 // Where more than one thread may run, the restarts stop after this many
-// search nodes and the full search follows, which goes over to the threads:
-// by then a matching that restarts find is rare, and a proof that none
-// exists is better shared out.
-constexpr std::uint64_t kRestartNodesBeforeThreads = 100000;
+// search nodes and the full search follows, which goes over to the threads.
+// Restarts that remember what failed and learn where (the ordering's
+// weights) refute near misses many times faster than a search from scratch
+// on several threads, so they run for a while (a few seconds on one core)
+// before a proof is shared out.
+constexpr std::uint64_t kRestartNodesBeforeThreads = 400000;
 
 std::uint64_t restartUnit(const SearchParams &params, int patternNodes) {
   if (params.restartUnit != 0) return params.restartUnit;
@@ -56,6 +58,7 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
   const int n1 = problem.n1;
   frontier_.reset(n1);
   branches_.resize(n1 + 1);
+  around_.resize(n1 + 1);
   loops_.resize(n1 + 1);
   // Matchings that cost exactly the cap are allowed: the limit lies above.
   if (params.costCap) capLimit_ = bounds_.limitAbove(exact_.searchScaleAbove(*params.costCap));
@@ -91,6 +94,8 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int wan
   // What is left costs at least the floor: nothing within the cap.
   if (start.floor && params_.costCap && exact_.compareWith(start.floor->matching, *params_.costCap) > 0)
     return Outcome::None;
+  // Likewise when what earlier runs ruled out reaches past the cap.
+  if (!(start.floorSum < capLimit_)) return Outcome::None;
   floorSum_ = std::max(start.floorSum, start.floor ? start.floor->upper : -kInf);
   runLimit_ = std::min(capLimit_, start.below);
   incumbentLimit_ = limit_ = runLimit_;
@@ -109,6 +114,9 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int wan
   // (Not needed when an earlier run left one.)
   diving_ = true;
   diveFound_ = false;
+  // Learning where the pattern fails pays where finding any matching is hard:
+  // with undeletable edges (deletions that cannot be costed away).
+  ordering_.setLearning(bounds_.filter().active());
   if (kept_.empty()) {
     budgetEnd_ = restartUnit(params_, problem_.n1);
     descend(0);
@@ -117,7 +125,9 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int wan
   }
   diving_ = false;
   diveFound_ = false;
-  if (!stopped_ && kept_.empty() && !searchWithRestarts()) return Outcome::None;
+  const bool none = !stopped_ && kept_.empty() && !searchWithRestarts();
+  ordering_.setLearning(false);
+  if (none) return Outcome::None;
   nodesBeforeFullSearch_ = searchNodes_;
   if (!stopped_) searchInBands();
   nodesBeforeFullSearch_ = 0;
@@ -135,13 +145,20 @@ double BranchAndBound::bandLimit(int band) {
   const double root = std::max(bounds_.rootBound(), floorSum_);
   const double step = bounds_.creationStep();
   if (!(step > 0) || !std::isfinite(root) || band >= kBands) return std::nan("");
-  // Room for m = 0, 1, 2, 3, 6, 12, ... steps, plus half a step: the
-  // bound charges a forced edge deletion half at each end, so a lone half
-  // step beyond m steps already leaves the band. Matchings at exactly that
+  // Room for m = 0, 1, 2, 3, 6, 12, ... steps, plus half a step. Where the
+  // costs take few distinct values, many matchings share each cost and each
+  // band costs several times the one before (graph-edit pairs: four times
+  // per step): there one step at a time, m = 0, 1, ..., 11, 12, 24, ..., is
+  // the least work in all and ends at most a step past the optimum. The
+  // half step: the bound
+  // charges a forced edge deletion half at each end, so a lone half step
+  // beyond m steps already leaves the band. Matchings at exactly that
   // half step are common (graph-edit pairs with a few costs: root bound and
   // optimum both multiples of half steps) and the band takes them in, with a
   // little room over the sums' rounding, so that it can end with them.
-  const double m = band < 4 ? band : 3 * std::ldexp(1.0, band - 3);
+  const bool few = bounds_.fewCostValues();
+  if (!few && band >= kBands - 8) return std::nan("");
+  const double m = few ? (band < 12 ? band : 3 * std::ldexp(1.0, band - 10)) : band < 4 ? band : 3 * std::ldexp(1.0, band - 3);
   return root + step * (m + 0.5 + 1.0 / 64);
 }
 
@@ -429,7 +446,10 @@ void BranchAndBound::descend(int depth) {
   if (problem_.mustCoverNodeCount - state_.mustCoverUsed > n1 - state_.placedCount) return;
 
   const double unplacedBound = bounds_.assess(frontier_);
-  if (unplacedBound == kInf) return;
+  if (unplacedBound == kInf) {
+    if (bounds_.wipedOut() >= 0) ordering_.noteFailure(bounds_.wipedOut());
+    return;
+  }
   const double base = state_.cost + unplacedBound;
   // Everything below is compared with the limit widened by the rounding of
   // this node's sums, so that only what surely cannot come below is pruned.
@@ -454,17 +474,29 @@ void BranchAndBound::descend(int depth) {
   const double rest = base - frontier_.cheapest[i];
   std::vector<Option> &options = branches_[depth];
   ordering_.branches(i, frontier_, limit_ + error - rest, diving_, options);
-  bool preferredFirst = false;
+  // The assignment, with i fixed to an option, bounds that child already:
+  // the options it leaves, the most promising first (in key order where
+  // it does not tell them apart).
+  for (Option &o : options) o.bound = bounds_.boundWith(i, o.target);
+  std::erase_if(options, [&](const Option &o) { return bounds_.onCostGrid(o.bound) >= limit_ + error; });
+  std::stable_sort(options.begin(), options.end(), [](const Option &a, const Option &b) { return a.bound < b.bound; });
   if (completed) {
     const int want = lastCompletion_[i];
     for (std::size_t q = 0; q < options.size(); ++q)
       if (options[q].target == want) {
         std::rotate(options.begin(), options.begin() + static_cast<std::ptrdiff_t>(q),
                     options.begin() + static_cast<std::ptrdiff_t>(q) + 1);
-        preferredFirst = q > 0;
         break;
       }
   }
+
+  // What assess charged the unplaced neighbours of i, which placing i
+  // brings to the frontier: see placementMayBeBelow.
+  std::vector<std::pair<int, double>> &around = around_[depth];
+  around.clear();
+  for (int b : problem_.neighbours[i])
+    if (!state_.isPlaced(b)) around.push_back({b, frontier_.cheapest[b]});
+  const double baseWithout = rest;
 
   const double costBefore = state_.cost, magnitudeBefore = state_.costMagnitude;
   Loop &loop = loops_[depth];
@@ -472,15 +504,16 @@ void BranchAndBound::descend(int depth) {
   loop.end = options.size();
   for (std::size_t q = 0; q < loop.end; ++q) {
     const Option o = options[q];
-    if (!bounds_.mayBeBelow(o.key, limit_ + error - rest)) {
-      // The rest are in key order, but for the first when moved ahead.
-      if (q == 0 && preferredFirst) continue;
-      break;
-    }
+    // (The limit may have fallen since the options were listed.)
+    if (bounds_.onCostGrid(o.bound) >= limit_ + error || !bounds_.mayBeBelow(o.key, limit_ + error - rest)) continue;
     loop.at = q;
     if (q > 0 && hungry_ && hungry_->load(std::memory_order_relaxed) > 0) giveAway(depth);
     if (recording_ && nogoods_.forbids(i, o.target)) continue;
     state_.place(i, o.target, o.added);
+    if (o.target >= 0 && !placementMayBeBelow(around, baseWithout + o.added, error)) {
+      state_.unplace(i, costBefore, magnitudeBefore);
+      continue;
+    }
     path_.push_back({i, o.target, o.added});
     if (recording_) {
       nogoods_.decide(i, o.target);
@@ -500,6 +533,31 @@ void BranchAndBound::descend(int depth) {
     }
     if (stopped_ || diveFound_ || abandoned_) return;
   }
+}
+
+// Just after a pattern node was placed, before the search goes deeper:
+// whether the bound that assess will find there may still lie below the
+// limit. The neighbours of the node just placed are charged their cheapest
+// options now in place of what assess charged them before (`around`); every
+// other unplaced node costs at least as much as before, so `withPlacement`
+// (the sum of before, the placed node's cheapest option taken out and what
+// placing it added put in) plus those rises bounds the sum there. `slack`
+// covers the rounding of the sum before; the rises add their own. Many
+// placements far from the images of the placed neighbours fail here,
+// without a search node of their own.
+bool BranchAndBound::placementMayBeBelow(const std::vector<std::pair<int, double>> &around, double withPlacement,
+                                         double slack) {
+  double value = withPlacement, magnitude = std::fabs(withPlacement);
+  for (const auto &[b, before] : around) {
+    const double now = bounds_.frontierCheapest(b);
+    if (now == kInf) {
+      ordering_.noteFailure(b);  // b's options ran out, as in assess
+      return false;
+    }
+    value += now - before;
+    magnitude += std::fabs(now) + std::fabs(before);
+  }
+  return value - bounds_.sumError(magnitude) < limit_ + slack;
 }
 
 // Hands the untried options of the shallowest level of this subtree that

@@ -77,6 +77,9 @@ class BranchAndBound {
   // matchings the cuts allowed.
   const std::vector<Kept> &kept() const { return kept_; }
   bool bounded() const { return bounded_; }
+  // Every matching within the cost cap sums to less than this (+inf
+  // without a cap).
+  double capLimit() const { return capLimit_; }
   std::uint64_t searchNodes() const { return searchNodes_; }
 
   // --- Parts of one search run on several threads (search_threads.cpp) ---
@@ -86,7 +89,7 @@ class BranchAndBound {
   // The limit of the widening band `band` (see searchInBands); NaN when
   // there is no such band.
   double bandLimit(int band);
-  static constexpr int kBands = 16;
+  static constexpr int kBands = 24;
   // A limit below which every matching costing at most `cost` (a cost
   // as reported) lies, in the search's sums.
   double limitAtOrAbove(double cost) const { return bounds_.limitAbove(exact_.searchScaleAbove(cost)); }
@@ -126,6 +129,9 @@ class BranchAndBound {
     give_ = std::move(give);
   }
   bool stopped() const { return stopped_; }
+  // Orders nodes by what `from` (a search of the same problem, on one
+  // thread) learned of where the pattern fails.
+  void adoptLearning(const BranchAndBound &from) { ordering_.adoptWeights(from.ordering_); }
 
  private:
   void startRound(const Cuts &cuts, int index, int keep);
@@ -158,6 +164,10 @@ class BranchAndBound {
   BranchOrdering ordering_;
   Frontier frontier_;
   std::vector<std::vector<Option>> branches_;  // options being tried, per depth
+  // Per depth: the unplaced neighbours of the node branched on, with their
+  // cheapest options before it is placed.
+  std::vector<std::vector<std::pair<int, double>>> around_;
+  bool placementMayBeBelow(const std::vector<std::pair<int, double>> &around, double withPlacement, double slack);
   const Cuts *cuts_ = nullptr;
   int solutionIndex_ = 0;
 

@@ -226,6 +226,7 @@ void ThreadedSearch::onWorkers(Phase &phase, const std::function<void(BranchAndB
     try {
       if (!workers_[t]) workers_[t] = std::make_unique<BranchAndBound>(problem_, workerParams_);
       BranchAndBound &worker = *workers_[t];
+      worker.adoptLearning(first_);
       worker.setTick([this, &phase](std::uint64_t) {
         liveNodes_.fetch_add(1024, std::memory_order_relaxed);
         return phase.timedOut.load(std::memory_order_relaxed);

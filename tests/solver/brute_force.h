@@ -53,6 +53,10 @@ struct RandomShape {
   // Figures of every size from 1e-9 to 1e300 in one model, negative ones
   // too, with differences far below the rounding of the largest.
   bool mixedMagnitudes = false;
+  // Costs as in graph-edit pairs of molecules: a few decimal figures (node
+  // creation 2.75, distance 0 or 5.5; edge creation 0.825, distance 0 or
+  // 0.825), whose sums round in binary, so that many matchings tie.
+  bool unitLike = false;
 };
 
 CostModel randomModel(std::mt19937 &rng, const RandomShape &shape);

@@ -38,13 +38,18 @@ struct Config {
   // runs it, where searches this small stay on one thread).
   int threads = 0;
   Size size = Size::Small;
+  bool unitLike = false;  // costs as in graph-edit pairs of molecules
 };
 
 std::string name(const testing::TestParamInfo<Config> &info) {
   const Config &c = info.param;
   static const char *const kSizes[] = {"", "Wide", "Dense", "Sparse"};
   return std::string(c.directed ? "Directed" : "Undirected") + (c.graphEdit ? "Ged" : "Subgraph") +
-         (c.forced ? "Forced" : c.mixedMagnitudes ? "Mixed" : c.cheapDeletions ? "Cheap" : "Expensive") +
+         (c.unitLike ? "Unit"
+          : c.forced ? "Forced"
+          : c.mixedMagnitudes ? "Mixed"
+          : c.cheapDeletions ? "Cheap"
+                             : "Expensive") +
          kSizes[static_cast<int>(c.size)] + "Cut" + std::to_string(static_cast<int>(c.cut)) +
          (c.threads ? "Threads" + std::to_string(c.threads) : "");
 }
@@ -67,7 +72,7 @@ class Exactness : public testing::TestWithParam<Config> {};
 TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
   const Config c = GetParam();
   std::mt19937 rng(1234 + 17 * c.directed + 31 * c.graphEdit + 7 * c.cheapDeletions + static_cast<int>(c.cut) +
-                   101 * static_cast<int>(c.size));
+                   101 * static_cast<int>(c.size) + 1009 * c.unitLike);
   // Every other instance has a pattern larger than its target, so that
   // most pattern nodes must be deleted.
   test::RandomShape shape, crowded{5, 3, 6, 4, true, 0.1};
@@ -76,6 +81,7 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
   if (c.size == Size::Sparse) shape = crowded = {5, 8, 7, 10, true, 0.05};
   shape.cheapDeletions = crowded.cheapDeletions = c.cheapDeletions;
   shape.mixedMagnitudes = crowded.mixedMagnitudes = c.mixedMagnitudes;
+  shape.unitLike = crowded.unitLike = c.unitLike;
   if (c.forced) shape.infProbability = crowded.infProbability = 0.5;
   test::Rules rules{c.directed, c.graphEdit};
   const int rounds = c.size == Size::Sparse ? 60 : c.threads == 0 ? 400 : c.threads == 2 ? 80 : 50;
@@ -162,8 +168,14 @@ std::vector<Config> allConfigs() {
       out.push_back({false, ged, true, CutKind::SameNodeMap, mixed, false, 0, Size::Wide});
       out.push_back({ged, ged, true, CutKind::UsedPairs, mixed, false, 0, Size::Dense});
     }
+  for (bool ged : {false, true})
+    for (Size size : {Size::Small, Size::Dense}) {
+      out.push_back({false, ged, true, CutKind::SameNodeMap, false, false, 0, size, true});
+      out.push_back({false, ged, true, CutKind::UsedPairs, false, false, 0, size, true});
+    }
   for (bool directed : {false, true})
-    for (bool cheap : {true, false}) out.push_back({directed, false, cheap, CutKind::SameNodeMap, false, false, 0, Size::Sparse});
+    for (bool cheap : {true, false})
+      out.push_back({directed, false, cheap, CutKind::SameNodeMap, false, false, 0, Size::Sparse});
   out.push_back({false, true, false, CutKind::UsedTargets, false, false, 0, Size::Sparse});
   return out;
 }
