@@ -5,6 +5,7 @@
 // so the bounds hold for costs of any sign.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -92,9 +93,14 @@ class Bounds : private PlacementObserver {
   void evaluateDeletion(int i, double &added, double &key) const;
   // Cost of i's self-loops when i goes to j.
   double loopCost(int i, int j) const;
-  bool placeable(int i, int j) const {
-    return !state_.targetUsed[j] && allowed_[index(i, j)] && cuts_->allows(i, j);
-  }
+  bool placeable(int i, int j) const { return !state_.targetUsed[j] && mayUse(i, j); }
+  // Whether the filter and the cuts let i go to j, used or not.
+  bool mayUse(int i, int j) const { return allowed_[index(i, j)] && cuts_->allows(i, j); }
+  // The least unplaced node i can cost on its own (placed anywhere the cuts
+  // allow, with its loops, or deleted with them); per round.
+  double cheapestNodeAlone(int i) const { return std::min(cheapestNodeCost_[i], nodeDeletion_[i]); }
+  // Deletion of node i with its loops.
+  double nodeDeletion(int i) const { return nodeDeletion_[i]; }
 
   // Fills `f` for every unplaced node; returns the sum of their cheapest
   // options (+inf when some node has none: wipedOut() tells which).

@@ -50,6 +50,8 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
       state_(problem),
       marks_(problem.n2),
       bounds_(problem, state_, marks_),
+      cycleBound_(problem, state_, bounds_),
+      treeBound_(problem, state_, bounds_),
       ordering_(problem, state_, bounds_, marks_),
       exact_(problem),
       nogoods_(problem.n2) {
@@ -81,6 +83,7 @@ void BranchAndBound::startRound(const Cuts &cuts, int index, int keep) {
   stopped_ = budgetSpent_ = false;
   lastCompletion_.clear();
   bounds_.startRound(cuts);
+  if (cycleBound_.active()) cycleBound_.startRound();
   lastProgress_ = Clock::now();
 }
 
@@ -381,6 +384,22 @@ void BranchAndBound::takeBackTo(std::size_t mark) {
     state_.unplace(undo_.back().node, undo_.back().cost, undo_.back().magnitude);
 }
 
+// The bounds that follow the pattern's structure (cycles that must lose a
+// group, trees that must lie next to their placed parents): false when one
+// shows that nothing here comes below the limit.
+bool BranchAndBound::structureAllows() {
+  if (std::isinf(limit_)) return true;
+  double magnitude;
+  auto below = [&](double bound) {
+    return bound < limit_ + bounds_.sumError(state_.costMagnitude + magnitude + std::fabs(limit_));
+  };
+  if (cycleBound_.active()) {
+    if (!below(cycleBound_.bound(magnitude))) return false;
+    cycleBound_.narrowFrontier(frontier_, limit_);
+  }
+  return !treeBound_.active() || below(treeBound_.bound(magnitude));
+}
+
 // Places every unplaced node as completion_ says and offers the matching.
 void BranchAndBound::tryCompletion() {
   const int n1 = problem_.n1;
@@ -438,6 +457,7 @@ void BranchAndBound::descend(int depth) {
       bounds_.sumError(state_.costMagnitude + frontier_.magnitude + (std::isinf(limit_) ? 0.0 : std::fabs(limit_)));
   if (!(base < limit_ + error)) return;
   if (!bounds_.placementsFit(frontier_, limit_ + error)) return;
+  if (!structureAllows()) return;
 
   // The assignment's complete matching, where it gives one: a matching to
   // keep if cheaper, and the value to try first.

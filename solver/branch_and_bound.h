@@ -10,6 +10,7 @@
 
 #include "bounds.h"
 #include "cuts.h"
+#include "cycle_bound.h"
 #include "exact_cost.h"
 #include "matching.h"
 #include "ordering.h"
@@ -17,6 +18,7 @@
 #include "problem.h"
 #include "restart_nogoods.h"
 #include "search.h"
+#include "tree_bound.h"
 
 namespace kestrel {
 
@@ -142,6 +144,7 @@ class BranchAndBound {
   void descend(int depth);
   void reachLeaf();
   void tryCompletion();
+  bool structureAllows();
   bool full() const { return bounded_; }
   void keepCandidate(double cost, double upper);
   void tighten();
@@ -156,6 +159,8 @@ class BranchAndBound {
   PartialMatching state_;
   TargetMarks marks_;
   Bounds bounds_;
+  CycleBound cycleBound_;
+  TreeBound treeBound_;
   BranchOrdering ordering_;
   Frontier frontier_;
   std::vector<std::vector<Option>> branches_;  // options being tried, per depth

@@ -21,6 +21,27 @@ double unitHash(std::uint64_t seed, int i, int j) {
 
 }  // namespace
 
+BranchOrdering::BranchOrdering(const Problem &problem, const PartialMatching &state, Bounds &bounds,
+                               TargetMarks &marks)
+    : problem_(problem),
+      state_(state),
+      bounds_(bounds),
+      marks_(marks),
+      weight_(problem.n1, 0.0),
+      offCycles_(problem.n1, 0) {
+  std::vector<int> left(problem.n1), peel;
+  for (int i = 0; i < problem.n1; ++i) {
+    left[i] = static_cast<int>(problem.neighbours[i].size());
+    if (left[i] <= 1) peel.push_back(i), offCycles_[i] = 1;
+  }
+  while (!peel.empty()) {
+    const int i = peel.back();
+    peel.pop_back();
+    for (int a : problem.neighbours[i])
+      if (!offCycles_[a] && --left[a] <= 1) peel.push_back(a), offCycles_[a] = 1;
+  }
+}
+
 // Whether the assignment of this search node, with i fixed to target j,
 // leaves room below `limit` (true where there is no such assignment).
 bool BranchOrdering::withinLimit(int i, int j, double limit) const {
@@ -67,7 +88,7 @@ int BranchOrdering::pick(const Frontier &f, double base, double limit) {
         noteFailure(i);
         return -1;
       }
-      if (deferHanging_ && count > 1 && filter.hanging(i)) count += p.n2;  // cycles first
+      if (deferHanging_ && count > 1 && (filter.hanging(i) || offCycles_[i])) count += p.n2;  // cycles first
       const double s = score(i, count);
       if (pick < 0 || rank(i, s) < rank(pick, bestScore)) {
         pick = i;

@@ -19,8 +19,7 @@ constexpr std::size_t kDiveWidth = 8;
 
 class BranchOrdering {
  public:
-  BranchOrdering(const Problem &problem, const PartialMatching &state, Bounds &bounds, TargetMarks &marks)
-      : problem_(problem), state_(state), bounds_(bounds), marks_(marks), weight_(problem.n1, 0.0) {}
+  BranchOrdering(const Problem &problem, const PartialMatching &state, Bounds &bounds, TargetMarks &marks);
 
   // The most constrained unplaced node: the fewest options whose bound
   // (`base` with the node's own cheapest option replaced) stays below
@@ -78,6 +77,9 @@ class BranchOrdering {
   bool learning_ = false, anyWeight_ = false;
   std::vector<double> weight_;  // per pattern node
   bool deferHanging_ = true;
+  // Pattern nodes that peeling nodes of at most one neighbour removes:
+  // trees hanging off the pattern's cycles, whatever their edges cost.
+  std::vector<char> offCycles_;
   std::vector<std::pair<double, int>> tieOrder_;  // scratch of branches: (tie score, position)
   std::vector<Option> sorted_;
 };
