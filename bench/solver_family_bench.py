@@ -8,7 +8,8 @@ For every row (a family at one size and one set of options) prints the
 number of instances, the median and largest wall time of the whole process,
 the median and largest search-node count (summed over the solutions, as
 kestrel -V 1 reports them; "-" where the run printed none) and the runs the
-time limit (-t) stopped. With two programs, each row shows both (before /
+time limit (-t) stopped; rows asking for several solutions (-S) also show
+the median and least number of solutions proven optimal. With two programs, each row shows both (before /
 after) and the optimal costs they prove are compared: a difference is
 reported as MISMATCH. With --mip, the rows marked small are also handed to
 CBC as the textbook integer program (solver_mip.py), its time shown beside,
@@ -186,6 +187,8 @@ def main():
             head = "%-8s %-30s %3s" % (family, "", "n")
             for q in range(len(progs)):
                 head += " |%8s %8s %9s %9s %3s" % ("median", "max", "nodes", "max nodes", "t/o")
+                if any("-S" in row[3] for row in rows() if row[0] == family):
+                    head += " %7s" % "proven"
             if a.mip:
                 head += " |%8s %8s %3s" % ("CBC med", "CBC max", "t/o")
             print("\n" + head, flush=True)
@@ -197,6 +200,11 @@ def main():
             med, mx = fmt_nodes([x[1] for x in res])
             line += " |%8.3f %8.3f %9s %9s %3d" % (statistics.median(times), max(times), med, mx,
                                                    sum(1 for x in res if x[2]))
+            if "-S" in kargs:
+                proven = [len(x[3]) for x in res]
+                line += " %7s" % ("%d/%d" % (statistics.median_low(proven), min(proven)))
+            elif any("-S" in row[3] for row in rows() if row[0] == family):
+                line += " %7s" % ""
         if len(progs) == 2:
             for q, (x, y) in enumerate(zip(*results)):
                 if not x[2] and not y[2] and not close(x[3], y[3]):

@@ -460,34 +460,54 @@ double Bounds::assess(Frontier &f) {
   f.mustPlace = idleMustPlace_;
   for (int i : state_.frontier()) {
     f.first[i] = static_cast<int>(f.options.size());
-    double best = kInf, added, key;
-    evaluateDeletion(i, added, key);
-    f.deletion[i] = key;
-    if (key < kInf) f.options.push_back({-1, added, key});
-    else ++f.mustPlace;
-    marks_.next();
-    for (int a : p.neighbours[i]) {
-      int x = state_.image[a];
-      if (x < 0) continue;
-      for (int y : p.targetNeighbours[x]) {
-        if (!marks_.markNew(y)) continue;
-        if (!placeable(i, y)) continue;
-        evaluatePlacement(i, y, added, key);
-        if (key < kInf && filter_.placementFits(i, y, state_, allowed_)) {
-          f.options.push_back({y, added, key});
-          best = std::min(best, key);
-        }
-      }
-    }
+    double best;
+    f.deletion[i] = scanFrontierNode(i, &f.options, best);
+    if (f.deletion[i] == kInf) ++f.mustPlace;
     f.last[i] = static_cast<int>(f.options.size());
     f.farPlacement[i] = farBound(i);
     f.placement[i] = std::min(best, f.farPlacement[i]);
     f.cheapest[i] = std::min(f.placement[i], f.deletion[i]);
     unplacedCheapest_.set(i, f.cheapest[i]);
-    if (f.cheapest[i] == kInf) return kInf;
+    if (f.cheapest[i] == kInf) {
+      wipedOut_ = i;
+      return kInf;
+    }
   }
   f.magnitude = unplacedCheapest_.magnitude();
   return unplacedCheapest_.total();
+}
+
+// The options of unplaced node i, which has a placed neighbour: its
+// deletion (whose key is returned) and the free targets next to its placed
+// neighbours' images, appended to `options` where given; `best` is the
+// cheapest key of those targets.
+double Bounds::scanFrontierNode(int i, std::vector<Option> *options, double &best) {
+  const Problem &p = problem_;
+  double added, key, deletion;
+  evaluateDeletion(i, added, deletion);
+  if (options && deletion < kInf) options->push_back({-1, added, deletion});
+  best = kInf;
+  marks_.next();
+  for (int a : p.neighbours[i]) {
+    int x = state_.image[a];
+    if (x < 0) continue;
+    for (int y : p.targetNeighbours[x]) {
+      if (!marks_.markNew(y)) continue;
+      if (!placeable(i, y)) continue;
+      evaluatePlacement(i, y, added, key);
+      if (key < kInf && filter_.placementFits(i, y, state_, allowed_)) {
+        if (options) options->push_back({y, added, key});
+        best = std::min(best, key);
+      }
+    }
+  }
+  return deletion;
+}
+
+double Bounds::frontierCheapest(int i) {
+  double best;
+  const double deletion = scanFrontierNode(i, nullptr, best);
+  return std::min({best, farBound(i), deletion});
 }
 
 bool Bounds::placementsFit(const Frontier &f, double limit) {

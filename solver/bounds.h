@@ -97,8 +97,14 @@ class Bounds : private PlacementObserver {
   }
 
   // Fills `f` for every unplaced node; returns the sum of their cheapest
-  // options (+inf when some node has none).
+  // options (+inf when some node has none: wipedOut() tells which).
   double assess(Frontier &f);
+  int wipedOut() const { return wipedOut_; }
+  // The cheapest option that assess finds now for unplaced node i, which
+  // has a placed neighbour (nothing recorded). Placing a node only removes
+  // options of the others and makes none cheaper, so what it does to the
+  // neighbours it brings to the frontier bounds what it adds to the sum.
+  double frontierCheapest(int i);
   // With more unplaced pattern nodes than free target nodes, all but that
   // many are deleted: a bound that the per-node minima miss. False when it
   // shows that nothing here comes below `limit`.
@@ -181,6 +187,7 @@ class Bounds : private PlacementObserver {
   const std::vector<int> &edgesAt(int j, bool out) const;
   int freeEnd(int l, int j) const;
   double farBound(int i) const;
+  double scanFrontierNode(int i, std::vector<Option> *options, double &best);
 
   const Problem &problem_;
   const PartialMatching &state_;
@@ -221,6 +228,7 @@ class Bounds : private PlacementObserver {
   // not be deleted.
   PairwiseSum unplacedCheapest_;
   int idleMustPlace_ = 0;
+  int wipedOut_ = -1;
   std::vector<char> countedMustPlace_;
   // Nodes that became idle since the last assess, whose entries the
   // Frontier that assess filled (syncToken_) has yet to take.

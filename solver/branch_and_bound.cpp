@@ -29,10 +29,12 @@ std::uint64_t restartSequence(std::uint64_t k) {
 // Search nodes per unit of that sequence: a few hundred, and room for a
 // dive through every pattern node several times over.
 // Where more than one thread may run, the restarts stop after this many
-// search nodes and the full search follows, which goes over to the threads:
-// by then a matching that restarts find is rare, and a proof that none
-// exists is better shared out.
-constexpr std::uint64_t kRestartNodesBeforeThreads = 100000;
+// search nodes and the full search follows, which goes over to the threads.
+// Restarts that remember what failed and learn where (the ordering's
+// weights) refute near misses many times faster than a search from scratch
+// on several threads, so they run for a while (a few seconds on one core)
+// before a proof is shared out.
+constexpr std::uint64_t kRestartNodesBeforeThreads = 400000;
 
 std::uint64_t restartUnit(const SearchParams &params, int patternNodes) {
   if (params.restartUnit != 0) return params.restartUnit;
@@ -54,6 +56,7 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
   const int n1 = problem.n1;
   frontier_.reset(n1);
   branches_.resize(n1 + 1);
+  around_.resize(n1 + 1);
   loops_.resize(n1 + 1);
   // Matchings that cost exactly the cap are allowed: the limit lies above.
   if (params.costCap) capLimit_ = bounds_.limitAbove(exact_.searchScaleAbove(*params.costCap));
@@ -88,6 +91,8 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int wan
   // What is left costs at least the floor: nothing within the cap.
   if (start.floor && params_.costCap && exact_.compareWith(start.floor->matching, *params_.costCap) > 0)
     return Outcome::None;
+  // Likewise when what earlier runs ruled out reaches past the cap.
+  if (!(start.floorSum < capLimit_)) return Outcome::None;
   floorSum_ = std::max(start.floorSum, start.floor ? start.floor->upper : -kInf);
   runLimit_ = std::min(capLimit_, start.below);
   incumbentLimit_ = limit_ = runLimit_;
@@ -106,6 +111,9 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int wan
   // (Not needed when an earlier run left one.)
   diving_ = true;
   diveFound_ = false;
+  // Learning where the pattern fails pays where finding any matching is hard:
+  // with undeletable edges (deletions that cannot be costed away).
+  ordering_.setLearning(bounds_.filter().active());
   if (kept_.empty()) {
     budgetEnd_ = restartUnit(params_, problem_.n1);
     descend(0);
@@ -114,7 +122,9 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int wan
   }
   diving_ = false;
   diveFound_ = false;
-  if (!stopped_ && kept_.empty() && !searchWithRestarts()) return Outcome::None;
+  const bool none = !stopped_ && kept_.empty() && !searchWithRestarts();
+  ordering_.setLearning(false);
+  if (none) return Outcome::None;
   nodesBeforeFullSearch_ = searchNodes_;
   if (!stopped_) searchInBands();
   nodesBeforeFullSearch_ = 0;
@@ -417,7 +427,10 @@ void BranchAndBound::descend(int depth) {
   if (problem_.mustCoverNodeCount - state_.mustCoverUsed > n1 - state_.placedCount) return;
 
   const double unplacedBound = bounds_.assess(frontier_);
-  if (unplacedBound == kInf) return;
+  if (unplacedBound == kInf) {
+    if (bounds_.wipedOut() >= 0) ordering_.noteFailure(bounds_.wipedOut());
+    return;
+  }
   const double base = state_.cost + unplacedBound;
   // Everything below is compared with the limit widened by the rounding of
   // this node's sums, so that only what surely cannot come below is pruned.
@@ -457,6 +470,14 @@ void BranchAndBound::descend(int depth) {
       }
   }
 
+  // What assess charged the unplaced neighbours of i, which placing i
+  // brings to the frontier: see placementMayBeBelow.
+  std::vector<std::pair<int, double>> &around = around_[depth];
+  around.clear();
+  for (int b : problem_.neighbours[i])
+    if (!state_.isPlaced(b)) around.push_back({b, frontier_.cheapest[b]});
+  const double baseWithout = rest;
+
   const double costBefore = state_.cost, magnitudeBefore = state_.costMagnitude;
   Loop &loop = loops_[depth];
   loop.node = i;
@@ -469,6 +490,10 @@ void BranchAndBound::descend(int depth) {
     if (q > 0 && hungry_ && hungry_->load(std::memory_order_relaxed) > 0) giveAway(depth);
     if (recording_ && nogoods_.forbids(i, o.target)) continue;
     state_.place(i, o.target, o.added);
+    if (o.target >= 0 && !placementMayBeBelow(around, baseWithout + o.added, error)) {
+      state_.unplace(i, costBefore, magnitudeBefore);
+      continue;
+    }
     path_.push_back({i, o.target, o.added});
     if (recording_) {
       nogoods_.decide(i, o.target);
@@ -488,6 +513,31 @@ void BranchAndBound::descend(int depth) {
     }
     if (stopped_ || diveFound_ || abandoned_) return;
   }
+}
+
+// Just after a pattern node was placed, before the search goes deeper:
+// whether the bound that assess will find there may still lie below the
+// limit. The neighbours of the node just placed are charged their cheapest
+// options now in place of what assess charged them before (`around`); every
+// other unplaced node costs at least as much as before, so `withPlacement`
+// (the sum of before, the placed node's cheapest option taken out and what
+// placing it added put in) plus those rises bounds the sum there. `slack`
+// covers the rounding of the sum before; the rises add their own. Many
+// placements far from the images of the placed neighbours fail here,
+// without a search node of their own.
+bool BranchAndBound::placementMayBeBelow(const std::vector<std::pair<int, double>> &around, double withPlacement,
+                                         double slack) {
+  double value = withPlacement, magnitude = std::fabs(withPlacement);
+  for (const auto &[b, before] : around) {
+    const double now = bounds_.frontierCheapest(b);
+    if (now == kInf) {
+      ordering_.noteFailure(b);  // b's options ran out, as in assess
+      return false;
+    }
+    value += now - before;
+    magnitude += std::fabs(now) + std::fabs(before);
+  }
+  return value - bounds_.sumError(magnitude) < limit_ + slack;
 }
 
 // Hands the untried options of the shallowest level of this subtree that

@@ -75,6 +75,9 @@ class BranchAndBound {
   // matchings the cuts allowed.
   const std::vector<Kept> &kept() const { return kept_; }
   bool bounded() const { return bounded_; }
+  // Every matching within the cost cap sums to less than this (+inf
+  // without a cap).
+  double capLimit() const { return capLimit_; }
   std::uint64_t searchNodes() const { return searchNodes_; }
 
   // --- Parts of one search run on several threads (search_threads.cpp) ---
@@ -124,6 +127,9 @@ class BranchAndBound {
     give_ = std::move(give);
   }
   bool stopped() const { return stopped_; }
+  // Orders nodes by what `from` (a search of the same problem, on one
+  // thread) learned of where the pattern fails.
+  void adoptLearning(const BranchAndBound &from) { ordering_.adoptWeights(from.ordering_); }
 
  private:
   void startRound(const Cuts &cuts, int index, int keep);
@@ -153,6 +159,10 @@ class BranchAndBound {
   BranchOrdering ordering_;
   Frontier frontier_;
   std::vector<std::vector<Option>> branches_;  // options being tried, per depth
+  // Per depth: the unplaced neighbours of the node branched on, with their
+  // cheapest options before it is placed.
+  std::vector<std::vector<std::pair<int, double>>> around_;
+  bool placementMayBeBelow(const std::vector<std::pair<int, double>> &around, double withPlacement, double slack);
   const Cuts *cuts_ = nullptr;
   int solutionIndex_ = 0;
 

@@ -69,6 +69,7 @@ class ThreadedSearch {
   // As BranchAndBound's, of the search on the calling thread.
   void remember(const std::vector<Kept> &matchings) { first_.remember(matchings); }
   const std::vector<Kept> &earlierAllowed(const Cuts &cuts) { return first_.earlierAllowed(cuts); }
+  double capLimit() const { return first_.capLimit(); }
   std::uint64_t searchNodes() const { return searchNodes_; }
 
  private:

@@ -77,6 +77,9 @@ std::optional<Round> searchByParts(const Problem &problem, const SearchParams &p
   const double base = std::max({split.least(), start.floorSum, start.floor ? start.floor->upper : -HUGE_VAL});
   spent = 0;
   for (int band = 0; band < 16; ++band) {
+    // What is left sums to at least the last band's limit: above the cap,
+    // nothing within it is left.
+    if (!(start.floorSum < search.capLimit())) return Round{BranchAndBound::Outcome::None, {}, false, spent};
     const double m = band < 4 ? band : 3 * std::ldexp(1.0, band - 3);
     double below = base + step * (m + 0.5);
     std::vector<DeletableSet> parts = split.parts(below, kMostParts);
