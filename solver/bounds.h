@@ -216,7 +216,8 @@ class Bounds : private PlacementObserver {
   // Where every cost is a whole multiple of costGrid_ (0: not so), a sum of
   // the search lies within gridSlack_ of such a multiple.
   double costGrid_ = 0, gridSlack_ = 0;
-  void findCostGrid();
+  // From the distinct magnitudes of the (few) costs.
+  void findCostGrid(const std::vector<double> &magnitudes);
   // Both 0 when every sum the search forms is exact (all figures multiples
   // of one power of two, and small enough).
   double relativeError_ = 0;  // of a sum of the search, per unit of magnitude
