@@ -42,7 +42,7 @@ def main():
     ap.add_argument("--edits", default="4,6,8", help="numbers of edits, comma-separated")
     ap.add_argument("--band", action="append", type=band,
                     help="LO-HI:LIMIT atoms and seconds per run (default 21-30:10 and 31-40:60)")
-    ap.add_argument("--threads", type=int, default=2, help="kestrel -j")
+    ap.add_argument("--threads", type=int, default=2, help="kestrel -j (0: not passed, for programs without it)")
     ap.add_argument("--jobs", type=int, default=2, help="pairs run side by side")
     ap.add_argument("--cache", help="keep generated instances here (default: a temporary folder)")
     ap.add_argument("--slowest", type=int, default=5, help="slowest pairs listed per band")
@@ -59,7 +59,7 @@ def main():
     for lo, hi, limit in bands:
         pairs = [(n, e, s) for n in range(lo, hi + 1) for e in edits for s in range(1, a.seeds + 1)]
         models = [fb.instance(cache, "chem", ["--pattern", str(n), "--edits", str(e)], s) for n, e, s in pairs]
-        args = ["-m", "ged", "-j", str(a.threads)]
+        args = ["-m", "ged"] + (["-j", str(a.threads)] if a.threads > 0 else [])
         results = [list(pool.map(lambda m: fb.run_kestrel(prog, args, m, limit), models)) for prog in progs]
         print("\n%d-%d atoms, %d pairs, limit %g s (load %s)" % (lo, hi, len(pairs), limit, load()))
         print("%-40s %5s %5s %6s %8s %8s %9s %9s" % ("program", "<=1s", "<=10s", "proven", "median", "max",

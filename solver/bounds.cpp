@@ -45,17 +45,23 @@ bool sumsAreExact(const Problem &p, double terms, double &granule) {
   return largest * 4 * terms < std::ldexp(1.0, 52 + low);
 }
 
-// Whether all finite costs of the search together take at most
-// kFewCostValues distinct values.
+// Costs that take at most this many distinct values count as few.
 constexpr std::size_t kFewCostValues = 16;
-bool hasFewValues(const Problem &p) {
+
+// The distinct finite costs of the search (by magnitude, 0 left out) into
+// `magnitudes`; false as soon as the costs take more than kFewCostValues
+// distinct values.
+bool fewCostMagnitudes(const Problem &p, std::vector<double> &magnitudes) {
   std::vector<double> seen;
-  auto scan = [&seen](const double *figures, std::size_t count) {
+  magnitudes.clear();
+  auto scan = [&](const double *figures, std::size_t count) {
     for (std::size_t q = 0; q < count; ++q) {
       const double v = figures[q];
       if (!std::isfinite(v) || std::find(seen.begin(), seen.end(), v) != seen.end()) continue;
       seen.push_back(v);
       if (seen.size() > kFewCostValues) return false;
+      if (v != 0 && std::find(magnitudes.begin(), magnitudes.end(), std::fabs(v)) == magnitudes.end())
+        magnitudes.push_back(std::fabs(v));
     }
     return true;
   };
@@ -119,8 +125,9 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
   for (double c : p.edgeDel)
     if (c > 0 && c < creationStep_) creationStep_ = c;
   if (creationStep_ == kInf) creationStep_ = 0;
-  fewCostValues_ = hasFewValues(p);
-  if (fewCostValues_) findCostGrid();
+  std::vector<double> magnitudes;
+  fewCostValues_ = fewCostMagnitudes(p, magnitudes);
+  if (fewCostValues_) findCostGrid(magnitudes);
   edgeCheapest_.assign(p.e1, kInf);
   for (int k = 0; k < p.e1; ++k) {
     double m = p.edgeDel[k];
@@ -265,19 +272,8 @@ void Bounds::fillIdle(Frontier &f, int i) const {
 // of which every cost is within a hair a whole multiple. A sum of the search
 // adds at most `terms` costs (one per pattern element): it lies within that
 // many hairs, and the rounding of such a sum, of a multiple.
-void Bounds::findCostGrid() {
+void Bounds::findCostGrid(const std::vector<double> &values) {
   const Problem &p = problem_;
-  std::vector<double> values;
-  auto collect = [&values](const double *figures, std::size_t count) {
-    for (std::size_t q = 0; q < count; ++q)
-      if (std::isfinite(figures[q]) && figures[q] != 0 &&
-          std::find(values.begin(), values.end(), std::fabs(figures[q])) == values.end())
-        values.push_back(std::fabs(figures[q]));
-  };
-  collect(p.nodeSub, static_cast<std::size_t>(p.n1) * p.n2);
-  collect(p.edgeSub, static_cast<std::size_t>(p.e1) * p.e2);
-  collect(p.nodeDel.data(), p.nodeDel.size());
-  collect(p.edgeDel.data(), p.edgeDel.size());
   if (values.empty()) return;
   const double smallest = *std::min_element(values.begin(), values.end());
   const double largest = *std::max_element(values.begin(), values.end());
@@ -472,7 +468,10 @@ double Bounds::assess(Frontier &f) {
     f.placement[i] = std::min(best, f.farPlacement[i]);
     f.cheapest[i] = std::min(f.placement[i], f.deletion[i]);
     unplacedCheapest_.set(i, f.cheapest[i]);
-    if (f.cheapest[i] == kInf) return kInf;
+    if (f.cheapest[i] == kInf) {
+      wipedOut_ = i;
+      return kInf;
+    }
   }
   f.magnitude = unplacedCheapest_.magnitude();
   return unplacedCheapest_.total();

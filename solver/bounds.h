@@ -5,6 +5,7 @@
 // so the bounds hold for costs of any sign.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -92,13 +93,19 @@ class Bounds : private PlacementObserver {
   void evaluateDeletion(int i, double &added, double &key) const;
   // Cost of i's self-loops when i goes to j.
   double loopCost(int i, int j) const;
-  bool placeable(int i, int j) const {
-    return !state_.targetUsed[j] && allowed_[index(i, j)] && cuts_->allows(i, j);
-  }
+  bool placeable(int i, int j) const { return !state_.targetUsed[j] && mayUse(i, j); }
+  // Whether the filter and the cuts let i go to j, used or not.
+  bool mayUse(int i, int j) const { return allowed_[index(i, j)] && cuts_->allows(i, j); }
+  // The least unplaced node i can cost on its own (placed anywhere the cuts
+  // allow, with its loops, or deleted with them); per round.
+  double cheapestNodeAlone(int i) const { return std::min(cheapestNodeCost_[i], nodeDeletion_[i]); }
+  // Deletion of node i with its loops.
+  double nodeDeletion(int i) const { return nodeDeletion_[i]; }
 
   // Fills `f` for every unplaced node; returns the sum of their cheapest
-  // options (+inf when some node has none).
+  // options (+inf when some node has none: wipedOut() tells which).
   double assess(Frontier &f);
+  int wipedOut() const { return wipedOut_; }
   // The cheapest option that assess finds now for unplaced node i, which
   // has a placed neighbour (nothing recorded). Placing a node only removes
   // options of the others and makes none cheaper, so what it does to the
@@ -209,7 +216,8 @@ class Bounds : private PlacementObserver {
   // Where every cost is a whole multiple of costGrid_ (0: not so), a sum of
   // the search lies within gridSlack_ of such a multiple.
   double costGrid_ = 0, gridSlack_ = 0;
-  void findCostGrid();
+  // From the distinct magnitudes of the (few) costs.
+  void findCostGrid(const std::vector<double> &magnitudes);
   // Both 0 when every sum the search forms is exact (all figures multiples
   // of one power of two, and small enough).
   double relativeError_ = 0;  // of a sum of the search, per unit of magnitude
@@ -226,6 +234,7 @@ class Bounds : private PlacementObserver {
   // not be deleted.
   PairwiseSum unplacedCheapest_;
   int idleMustPlace_ = 0;
+  int wipedOut_ = -1;
   std::vector<char> countedMustPlace_;
   // Nodes that became idle since the last assess, whose entries the
   // Frontier that assess filled (syncToken_) has yet to take.

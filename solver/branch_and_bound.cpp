@@ -29,10 +29,12 @@ std::uint64_t restartSequence(std::uint64_t k) {
 // Search nodes per unit of that sequence: a few hundred, and room for a
 // dive through every pattern node several times over.
 // Where more than one thread may run, the restarts stop after this many
-// search nodes and the full search follows, which goes over to the threads:
-// by then a matching that restarts find is rare, and a proof that none
-// exists is better shared out.
-constexpr std::uint64_t kRestartNodesBeforeThreads = 100000;
+// search nodes and the full search follows, which goes over to the threads.
+// Restarts that remember what failed and learn where (the ordering's
+// weights) refute near misses many times faster than a search from scratch
+// on several threads, so they run for a while (a few seconds on one core)
+// before a proof is shared out.
+constexpr std::uint64_t kRestartNodesBeforeThreads = 400000;
 
 std::uint64_t restartUnit(const SearchParams &params, int patternNodes) {
   if (params.restartUnit != 0) return params.restartUnit;
@@ -48,6 +50,8 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
       state_(problem),
       marks_(problem.n2),
       bounds_(problem, state_, marks_),
+      cycleBound_(problem, state_, bounds_),
+      treeBound_(problem, state_, bounds_),
       ordering_(problem, state_, bounds_, marks_),
       exact_(problem),
       nogoods_(problem.n2) {
@@ -79,6 +83,7 @@ void BranchAndBound::startRound(const Cuts &cuts, int index, int keep) {
   stopped_ = budgetSpent_ = false;
   lastCompletion_.clear();
   bounds_.startRound(cuts);
+  if (cycleBound_.active()) cycleBound_.startRound();
   lastProgress_ = Clock::now();
 }
 
@@ -109,6 +114,9 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int wan
   // (Not needed when an earlier run left one.)
   diving_ = true;
   diveFound_ = false;
+  // Learning where the pattern fails pays where finding any matching is hard:
+  // with undeletable edges (deletions that cannot be costed away).
+  ordering_.setLearning(bounds_.filter().active());
   if (kept_.empty()) {
     budgetEnd_ = restartUnit(params_, problem_.n1);
     descend(0);
@@ -117,7 +125,9 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int wan
   }
   diving_ = false;
   diveFound_ = false;
-  if (!stopped_ && kept_.empty() && !searchWithRestarts()) return Outcome::None;
+  const bool none = !stopped_ && kept_.empty() && !searchWithRestarts();
+  ordering_.setLearning(false);
+  if (none) return Outcome::None;
   nodesBeforeFullSearch_ = searchNodes_;
   if (!stopped_) searchInBands();
   nodesBeforeFullSearch_ = 0;
@@ -374,6 +384,22 @@ void BranchAndBound::takeBackTo(std::size_t mark) {
     state_.unplace(undo_.back().node, undo_.back().cost, undo_.back().magnitude);
 }
 
+// The bounds that follow the pattern's structure (cycles that must lose a
+// group, trees that must lie next to their placed parents): false when one
+// shows that nothing here comes below the limit.
+bool BranchAndBound::structureAllows() {
+  if (std::isinf(limit_)) return true;
+  double magnitude;
+  auto below = [&](double bound) {
+    return bound < limit_ + bounds_.sumError(state_.costMagnitude + magnitude + std::fabs(limit_));
+  };
+  if (cycleBound_.active()) {
+    if (!below(cycleBound_.bound(magnitude))) return false;
+    cycleBound_.narrowFrontier(frontier_, limit_);
+  }
+  return !treeBound_.active() || below(treeBound_.bound(magnitude));
+}
+
 // Places every unplaced node as completion_ says and offers the matching.
 void BranchAndBound::tryCompletion() {
   const int n1 = problem_.n1;
@@ -420,7 +446,10 @@ void BranchAndBound::descend(int depth) {
   if (problem_.mustCoverNodeCount - state_.mustCoverUsed > n1 - state_.placedCount) return;
 
   const double unplacedBound = bounds_.assess(frontier_);
-  if (unplacedBound == kInf) return;
+  if (unplacedBound == kInf) {
+    if (bounds_.wipedOut() >= 0) ordering_.noteFailure(bounds_.wipedOut());
+    return;
+  }
   const double base = state_.cost + unplacedBound;
   // Everything below is compared with the limit widened by the rounding of
   // this node's sums, so that only what surely cannot come below is pruned.
@@ -428,6 +457,7 @@ void BranchAndBound::descend(int depth) {
       bounds_.sumError(state_.costMagnitude + frontier_.magnitude + (std::isinf(limit_) ? 0.0 : std::fabs(limit_)));
   if (!(base < limit_ + error)) return;
   if (!bounds_.placementsFit(frontier_, limit_ + error)) return;
+  if (!structureAllows()) return;
 
   // The assignment's complete matching, where it gives one: a matching to
   // keep if cheaper, and the value to try first.
@@ -520,7 +550,10 @@ bool BranchAndBound::placementMayBeBelow(const std::vector<std::pair<int, double
   double value = withPlacement, magnitude = std::fabs(withPlacement);
   for (const auto &[b, before] : around) {
     const double now = bounds_.frontierCheapest(b);
-    if (now == kInf) return false;
+    if (now == kInf) {
+      ordering_.noteFailure(b);  // b's options ran out, as in assess
+      return false;
+    }
     value += now - before;
     magnitude += std::fabs(now) + std::fabs(before);
   }

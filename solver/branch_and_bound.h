@@ -10,6 +10,7 @@
 
 #include "bounds.h"
 #include "cuts.h"
+#include "cycle_bound.h"
 #include "exact_cost.h"
 #include "matching.h"
 #include "ordering.h"
@@ -17,6 +18,7 @@
 #include "problem.h"
 #include "restart_nogoods.h"
 #include "search.h"
+#include "tree_bound.h"
 
 namespace kestrel {
 
@@ -127,6 +129,9 @@ class BranchAndBound {
     give_ = std::move(give);
   }
   bool stopped() const { return stopped_; }
+  // Orders nodes by what `from` (a search of the same problem, on one
+  // thread) learned of where the pattern fails.
+  void adoptLearning(const BranchAndBound &from) { ordering_.adoptWeights(from.ordering_); }
 
  private:
   void startRound(const Cuts &cuts, int index, int keep);
@@ -139,6 +144,7 @@ class BranchAndBound {
   void descend(int depth);
   void reachLeaf();
   void tryCompletion();
+  bool structureAllows();
   bool full() const { return bounded_; }
   void keepCandidate(double cost, double upper);
   void tighten();
@@ -153,6 +159,8 @@ class BranchAndBound {
   PartialMatching state_;
   TargetMarks marks_;
   Bounds bounds_;
+  CycleBound cycleBound_;
+  TreeBound treeBound_;
   BranchOrdering ordering_;
   Frontier frontier_;
   std::vector<std::vector<Option>> branches_;  // options being tried, per depth

@@ -74,48 +74,80 @@ PairFilter::PairFilter(const Problem &problem) : problem_(problem) {
   }
   measureCycles();
   if (anyNear) {
-    distance_.assign(static_cast<std::size_t>(p.n1) * p.n2, kFar);
-    ballCentre_.assign(p.n1, -1);
-    ball_.assign(p.n1, {});
-    radius_.assign(p.n1, 0);
+    // Room for distances from a few times as many targets as there are
+    // pattern nodes, within kDistanceBytes where that is more.
+    const std::size_t rows = std::min<std::size_t>(
+        4 * static_cast<std::size_t>(p.n1),
+        std::max<std::size_t>(p.n1, kDistanceBytes / std::max<std::size_t>(1, p.n2)));
+    distance_.assign(rows * p.n2, kFar);
+    ballCentre_.assign(rows, -1);
+    ball_.assign(rows, {});
+    radius_.assign(rows, 0);
+    rowOf_.assign(p.n2, -1);
   }
 }
 
-// Sets in `lengths` the bit of every k <= longest such that a simple cycle
-// of k nodes (k >= 3) runs through v, stopping early once it holds every
-// bit of `wanted`; false when that takes more than `budget` steps
-// (`lengths` then holds the cycles found so far).
-bool PairFilter::cyclesThrough(int v, const std::vector<std::vector<int>> &adjacency, int longest, long budget,
-                               unsigned wanted, unsigned &lengths) {
-  lengths = 0;
-  if (onPath_.size() < adjacency.size()) onPath_.resize(adjacency.size(), 0);
-  onPath_[v] = 1;
-  // Depth-first over simple paths from v; `nodes` counts the path's nodes.
-  auto walk = [&](auto &self, int u, int nodes) -> bool {
-    for (int w : adjacency[u]) {
-      if (--budget < 0) return false;
-      if (w == v) {
-        if (nodes >= 3) lengths |= 1u << nodes;
-        if ((lengths & wanted) == wanted) return true;
-      } else if (!onPath_[w] && nodes < longest) {
-        onPath_[w] = 1;
-        const bool ok = self(self, w, nodes + 1);
-        onPath_[w] = 0;
-        if (!ok) return false;
-        if ((lengths & wanted) == wanted) return true;
+// The lengths k (bits, 3 <= k <= kCycle) among `wanted` such that a simple
+// cycle of k nodes runs through v: `found` holds those shown, and the
+// result adds those that took more than `budget` steps to decide (neither
+// shown nor ruled out). Each length is looked for on its own, by a
+// depth-first walk over simple paths from v that never strays further from
+// v than it can come back within the nodes left (distances from v measured
+// first), so that short lengths cost little even in large dense graphs.
+unsigned PairFilter::cyclesThrough(int v, const std::vector<std::vector<int>> &adjacency, unsigned wanted, long budget,
+                                   unsigned &found) {
+  found = 0;
+  wanted &= (2u << kCycle) - 8u;  // bits 3..kCycle
+  if (wanted == 0 || adjacency[v].size() < 2) return found;
+  const std::size_t n = adjacency.size();
+  if (onPath_.size() < n) onPath_.resize(n, 0), cycleDistance_.resize(n, kFar);
+  // Distances from v, as far as half the longest cycle wanted.
+  const int longest = std::bit_width(wanted) - 1;
+  const int reach = longest / 2;
+  cycleBall_.assign(1, v);
+  cycleDistance_[v] = 0;
+  for (std::size_t q = 0; q < cycleBall_.size(); ++q) {
+    const int u = cycleBall_[q];
+    if (cycleDistance_[u] == reach) continue;
+    for (int w : adjacency[u])
+      if (cycleDistance_[w] == kFar) {
+        cycleDistance_[w] = static_cast<unsigned char>(cycleDistance_[u] + 1);
+        cycleBall_.push_back(w);
       }
-    }
-    return true;
-  };
-  const bool done = walk(walk, v, 1);
+  }
+  unsigned undecided = 0;
+  onPath_[v] = 1;
+  for (int k = 3; k <= longest; ++k) {
+    if (!(wanted >> k & 1u)) continue;
+    long steps = budget;
+    // `nodes` counts the path's nodes, u the last; a cycle of k nodes
+    // needs u's successor within k - nodes steps of v.
+    auto walk = [&](auto &self, int u, int nodes) -> int {  // 1 found, 0 not, -1 out of steps
+      for (int w : adjacency[u]) {
+        if (--steps < 0) return -1;
+        if (w == v) {
+          if (nodes == k) return 1;
+        } else if (nodes < k && !onPath_[w] && cycleDistance_[w] <= k - nodes) {
+          onPath_[w] = 1;
+          const int r = self(self, w, nodes + 1);
+          onPath_[w] = 0;
+          if (r != 0) return r;
+        }
+      }
+      return 0;
+    };
+    const int r = walk(walk, v, 1);
+    if (r > 0) found |= 1u << k;
+    if (r < 0) undecided |= 1u << k;
+  }
   onPath_[v] = 0;
-  return done;
+  for (int u : cycleBall_) cycleDistance_[u] = kFar;
+  return found | undecided;
 }
 
 // Short cycles through each pattern node along undeletable edges, and
-// through each target node where the pattern has some. A cycle of the
-// pattern found is a cycle, so a search cut short still gives true lengths;
-// a target node whose search is cut short keeps every length.
+// through each target node where the pattern has some. A pattern node keeps
+// only the lengths shown; a target node also those left undecided.
 void PairFilter::measureCycles() {
   const Problem &p = problem_;
   std::vector<std::vector<int>> pattern(p.n1);
@@ -124,13 +156,12 @@ void PairFilter::measureCycles() {
       if (need.neighbour != i) pattern[i].push_back(need.neighbour);
   patternCycles_.assign(p.n1, 0);
   unsigned all = 0;
-  // Each graph costs at most about kTotalCycleSteps.
+  // Each graph costs at most about kTotalCycleSteps per length.
   auto perNode = [](int nodes) {
     return std::max<long>(64, std::min<long>(kNodeCycleSteps, kTotalCycleSteps / std::max(1, nodes)));
   };
   for (int i = 0; i < p.n1; ++i) {
-    if (pattern[i].size() < 2) continue;
-    cyclesThrough(i, pattern, kCycle, perNode(p.n1), ~0u, patternCycles_[i]);
+    cyclesThrough(i, pattern, ~0u, perNode(p.n1), patternCycles_[i]);
     all |= patternCycles_[i];
   }
   if (all == 0) return;
@@ -143,15 +174,25 @@ void PairFilter::measureCycles() {
       return;
     }
   }
-  const int longest = std::bit_width(all) - 1;
-  const unsigned unknown = ~0u;
-  targetCycles_.assign(p.n2, unknown);
+  targetCycles_.assign(p.n2, 0);
   for (int j = 0; j < p.n2; ++j) {
-    unsigned lengths = 0;
-    if (cyclesThrough(j, p.targetNeighbours, longest, perNode(p.n2), all, lengths)) targetCycles_[j] = lengths;
+    unsigned found = 0;
+    targetCycles_[j] = cyclesThrough(j, p.targetNeighbours, all, perNode(p.n2), found);
   }
   std::lock_guard<std::mutex> lock(memo.mutex);
   memo.byWanted.emplace(all, targetCycles_);
+}
+
+// The row of distance_ that holds the target distances from x, measured
+// now unless a row still holds them (the row measured longest ago goes).
+int PairFilter::distancesFrom(int x) {
+  if (rowOf_[x] >= 0) return rowOf_[x];
+  const int b = nextRow_;
+  nextRow_ = (nextRow_ + 1) % static_cast<int>(ballCentre_.size());
+  if (ballCentre_[b] >= 0) rowOf_[ballCentre_[b]] = -1;
+  measureFrom(b, x);
+  rowOf_[x] = b;
+  return b;
 }
 
 // Fills row b of distance_ with the target distances from x, up to kReach
@@ -196,9 +237,9 @@ bool PairFilter::closeEnough(int i, int j, const PartialMatching &state) {
   for (const Near &n : near_[i]) {
     int x = state.image[n.node];
     if (x < 0) continue;  // unplaced (a deleted node has no undeletable edges)
-    if (ballCentre_[n.node] != x) measureFrom(n.node, x);
-    if (n.distance > radius_[n.node]) continue;  // not measured that far
-    if (distance_[static_cast<std::size_t>(n.node) * n2 + j] > n.distance) return false;
+    const int b = distancesFrom(x);
+    if (n.distance > radius_[b]) continue;  // not measured that far
+    if (distance_[static_cast<std::size_t>(b) * n2 + j] > n.distance) return false;
   }
   return true;
 }
@@ -271,27 +312,41 @@ void PairFilter::filter(std::vector<char> &allowed) {
       for (int j = 0; j < p.n2; ++j)
         if (row[j] && (patternCycles_[i] & ~targetCycles_[j]) != 0) row[j] = 0;
     }
-  std::vector<int> queue;
-  std::vector<char> queued(p.n1, 0);
-  for (int i = 0; i < p.n1; ++i)
-    if (!needs_[i].empty()) queue.push_back(i), queued[i] = 1;
-  while (!queue.empty()) {
-    const int i = queue.back();
-    queue.pop_back();
-    queued[i] = 0;
-    char *row = allowed.data() + static_cast<std::size_t>(i) * p.n2;
-    bool changed = false;
-    for (int j = 0; j < p.n2; ++j) {
+  // Every pair is checked once; after that only the pairs a removal may
+  // have left without support: (i, j) loses its support only when some
+  // (a, y) goes, a a neighbour of i through undeletable edges and y a
+  // neighbour of j.
+  const std::size_t n2 = static_cast<std::size_t>(p.n2);
+  std::vector<std::pair<int, int>> removed;
+  for (int i = 0; i < p.n1; ++i) {
+    if (needs_[i].empty()) continue;
+    char *row = allowed.data() + static_cast<std::size_t>(i) * n2;
+    for (int j = 0; j < p.n2; ++j)
       if (row[j] && !assign(i, j, allowed, nullptr)) {
         row[j] = 0;
-        changed = true;
+        removed.push_back({i, j});
+      }
+  }
+  std::vector<char> due(allowed.size(), 0);
+  std::vector<std::pair<int, int>> recheck;
+  while (!removed.empty()) {
+    for (auto [a, y] : removed)
+      for (const Need &need : needs_[a]) {
+        const int i = need.neighbour;
+        const std::size_t base = static_cast<std::size_t>(i) * n2;
+        for (int j : p.targetNeighbours[y])
+          if (allowed[base + j] && !due[base + j]) due[base + j] = 1, recheck.push_back({i, j});
+      }
+    removed.clear();
+    for (auto [i, j] : recheck) {
+      const std::size_t at = static_cast<std::size_t>(i) * n2 + j;
+      due[at] = 0;
+      if (allowed[at] && !assign(i, j, allowed, nullptr)) {
+        allowed[at] = 0;
+        removed.push_back({i, j});
       }
     }
-    if (!changed) continue;
-    // The needs are mutual: i's neighbours through undeletable edges are the
-    // nodes whose candidates may have lost their support.
-    for (const Need &need : needs_[i])
-      if (!queued[need.neighbour]) queue.push_back(need.neighbour), queued[need.neighbour] = 1;
+    recheck.clear();
   }
 }
 

@@ -7,6 +7,7 @@
 // the pairs it removes are impossible under any cost limit.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <vector>
 
@@ -42,6 +43,12 @@ class PairFilter {
   // nodes on and between cycles first and fails there early.
   bool hanging(int i) const { return active_ && hanging_[i]; }
 
+  // Nodes of the shortest simple cycle of undeletable edges through pattern
+  // node i, up to kCycle; kCycle + 1 where there is none that short.
+  int shortestCycle(int i) const {
+    return patternCycles_.empty() || patternCycles_[i] == 0 ? kCycle + 1 : std::countr_zero(patternCycles_[i]);
+  }
+
  private:
   // A neighbour that i shares undeletable edges with, and how many of them
   // leave i (out) and enter i (in); undirected, all count as out.
@@ -64,8 +71,8 @@ class PairFilter {
   // maps onto a simple cycle of as many target nodes through i's image.
   static constexpr int kCycle = 10;
   void measureCycles();
-  bool cyclesThrough(int v, const std::vector<std::vector<int>> &adjacency, int longest, long budget,
-                     unsigned wanted, unsigned &lengths);
+  unsigned cyclesThrough(int v, const std::vector<std::vector<int>> &adjacency, unsigned wanted, long budget,
+                         unsigned &found);
   bool carries(int j, int y, const Need &need) const;
   bool closeEnough(int i, int j, const PartialMatching &state);
   void measureFrom(int b, int x);
@@ -78,16 +85,24 @@ class PairFilter {
   std::vector<std::vector<Near>> near_;   // per pattern node
   std::vector<char> hanging_;             // per pattern node
   std::vector<unsigned> patternCycles_;   // per pattern node, lengths as above
-  std::vector<unsigned> targetCycles_;    // per target node; all bits where not worked out
-  std::vector<char> onPath_;              // scratch of cyclesThrough
+  std::vector<unsigned> targetCycles_;    // per target node; lengths left undecided count as present
+  // Scratch of cyclesThrough: the path walked, distances from its start.
+  std::vector<char> onPath_;
+  std::vector<unsigned char> cycleDistance_;  // kFar beyond cycleBall_
+  std::vector<int> cycleBall_;
 
-  // Target distances (up to kReach, else kFar) from the image of each
-  // placed pattern node, measured when first needed: row b holds the
-  // distances from ballCentre_[b], and ball_[b] the nodes it has set.
+  // Target distances (up to kReach, else kFar) from the images of placed
+  // pattern nodes, measured when first needed and kept while there is room:
+  // row b holds the distances from ballCentre_[b], and ball_[b] the nodes
+  // it has set; rowOf_ tells which row holds a target's.
   static constexpr unsigned char kFar = 255;
-  std::vector<unsigned char> distance_;  // n1 x n2
+  static constexpr std::size_t kDistanceBytes = std::size_t{1} << 24;
+  int distancesFrom(int x);
+  std::vector<unsigned char> distance_;  // rows x n2
   std::vector<int> ballCentre_;
   std::vector<std::vector<int>> ball_;
+  std::vector<int> rowOf_;  // per target node, or -1
+  int nextRow_ = 0;
   std::vector<int> radius_;  // per row: distances up to it are measured
   static constexpr std::size_t kBallNodes = 256;
   std::vector<int> bfsQueue_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <tuple>
 
 namespace kestrel {
 namespace {
@@ -20,6 +21,27 @@ double unitHash(std::uint64_t seed, int i, int j) {
 
 }  // namespace
 
+BranchOrdering::BranchOrdering(const Problem &problem, const PartialMatching &state, Bounds &bounds,
+                               TargetMarks &marks)
+    : problem_(problem),
+      state_(state),
+      bounds_(bounds),
+      marks_(marks),
+      weight_(problem.n1, 0.0),
+      offCycles_(problem.n1, 0) {
+  std::vector<int> left(problem.n1), peel;
+  for (int i = 0; i < problem.n1; ++i) {
+    left[i] = static_cast<int>(problem.neighbours[i].size());
+    if (left[i] <= 1) peel.push_back(i), offCycles_[i] = 1;
+  }
+  while (!peel.empty()) {
+    const int i = peel.back();
+    peel.pop_back();
+    for (int a : problem.neighbours[i])
+      if (!offCycles_[a] && --left[a] <= 1) peel.push_back(a), offCycles_[a] = 1;
+  }
+}
+
 // Whether the assignment of this search node, with i fixed to target j,
 // leaves room below `limit` (true where there is no such assignment).
 bool BranchOrdering::withinLimit(int i, int j, double limit) const {
@@ -37,37 +59,52 @@ long BranchOrdering::idleCount(int i, double thr, long enough) const {
   return count;
 }
 
+// Fewest options per unit of weight; a node with a single option goes first
+// whatever its weight.
+double BranchOrdering::score(int i, long count) const {
+  if (count <= 1) return 0;
+  return static_cast<double>(count) / (1.0 + weight_[i]);
+}
+
 int BranchOrdering::pick(const Frontier &f, double base, double limit) {
   const Problem &p = problem_;
+  const PairFilter &filter = bounds_.filter();
   int pick = -1;
+  double bestScore = 0;
   long bestCount = LONG_MAX;
   if (f.anyFrontierNode) {
+    // Then the most placed neighbours, the shortest cycle, the highest
+    // degree, the lowest position.
+    auto rank = [&](int v, double s) {
+      return std::make_tuple(s, -state_.placedNeighbours[v], filter.shortestCycle(v), -p.degree[v], v);
+    };
     for (int i : state_.frontier()) {
       double thr = limit - (base - f.cheapest[i]);
       long count = 0;
       for (int q = f.first[i]; q < f.last[i]; ++q)
         if (bounds_.mayBeBelow(f.options[q].key, thr) && withinLimit(i, f.options[q].target, limit)) ++count;
       if (bounds_.mayBeBelow(f.farPlacement[i], thr)) count += std::max(1, p.n2 - state_.placedCount);  // an estimate, never 0
-      if (count == 0) return -1;
-      if (deferHanging_ && count > 1 && bounds_.filter().hanging(i)) count += p.n2;  // cycles first
-      if (pick < 0 || count < bestCount ||
-          (count == bestCount &&
-           (state_.placedNeighbours[i] > state_.placedNeighbours[pick] ||
-            (state_.placedNeighbours[i] == state_.placedNeighbours[pick] &&
-             (p.degree[i] > p.degree[pick] || (p.degree[i] == p.degree[pick] && i < pick)))))) {
+      if (count == 0) {
+        noteFailure(i);
+        return -1;
+      }
+      if (deferHanging_ && count > 1 && (filter.hanging(i) || offCycles_[i])) count += p.n2;  // cycles first
+      const double s = score(i, count);
+      if (pick < 0 || rank(i, s) < rank(pick, bestScore)) {
         pick = i;
-        bestCount = count;
+        bestScore = s;
       }
     }
     return pick;
   }
   auto consider = [&](int i) {
     double thr = limit - (base - f.cheapest[i]);
-    long count = idleCount(i, thr, bestCount);
+    long count = idleCount(i, thr, anyWeight_ ? LONG_MAX : bestCount);
     if (count == 0) return false;
-    if (pick < 0 || count < bestCount ||
-        (count == bestCount && (p.degree[i] > p.degree[pick] || (p.degree[i] == p.degree[pick] && i < pick)))) {
+    const double s = score(i, count);
+    if (pick < 0 || std::make_tuple(s, -p.degree[i], i) < std::make_tuple(bestScore, -p.degree[pick], pick)) {
       pick = i;
+      bestScore = s;
       bestCount = count;
     }
     return true;

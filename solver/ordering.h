@@ -19,12 +19,13 @@ constexpr std::size_t kDiveWidth = 8;
 
 class BranchOrdering {
  public:
-  BranchOrdering(const Problem &problem, const PartialMatching &state, Bounds &bounds, TargetMarks &marks)
-      : problem_(problem), state_(state), bounds_(bounds), marks_(marks) {}
+  BranchOrdering(const Problem &problem, const PartialMatching &state, Bounds &bounds, TargetMarks &marks);
 
   // The most constrained unplaced node: the fewest options whose bound
   // (`base` with the node's own cheapest option replaced) stays below
-  // `limit`; among those the one with the most placed neighbours, then the
+  // `limit`, per unit of the node's weight (see setLearning; a node with
+  // one option first); among those the one with the most placed
+  // neighbours, then on the shortest cycle of undeletable edges, then the
   // highest degree, then the lowest position. -1 when some node has no such
   // option: nothing here does.
   int pick(const Frontier &f, double base, double limit);
@@ -45,6 +46,21 @@ class BranchOrdering {
   // degree), waiting fails late; restarts take turns.
   void setDeferHanging(bool defer) { deferHanging_ = defer; }
 
+  // Where finding any matching is the hard part, the nodes whose options
+  // run out often are where the pattern does not fit: while learning, each
+  // such failure adds to the node's weight, and pick prefers heavy nodes,
+  // so that later searches try the part that fails first. Only a search on
+  // one thread learns (the weights are then a function of the input).
+  void setLearning(bool learning) { learning_ = learning; }
+  // Takes the weights another ordering of the same problem learned.
+  void adoptWeights(const BranchOrdering &from) {
+    weight_ = from.weight_;
+    anyWeight_ = from.anyWeight_;
+  }
+  void noteFailure(int i) {
+    if (learning_) weight_[i] += 1.0, anyWeight_ = true;
+  }
+
  private:
   // How many options of node i with no placed neighbour stay below its
   // threshold, counting no further than past `enough`.
@@ -56,8 +72,14 @@ class BranchOrdering {
   const PartialMatching &state_;
   Bounds &bounds_;
   TargetMarks &marks_;
+  double score(int i, long count) const;
   std::uint64_t shuffle_ = 0;
+  bool learning_ = false, anyWeight_ = false;
+  std::vector<double> weight_;  // per pattern node
   bool deferHanging_ = true;
+  // Pattern nodes that peeling nodes of at most one neighbour removes:
+  // trees hanging off the pattern's cycles, whatever their edges cost.
+  std::vector<char> offCycles_;
   std::vector<std::pair<double, int>> tieOrder_;  // scratch of branches: (tie score, position)
   std::vector<Option> sorted_;
 };

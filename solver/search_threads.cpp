@@ -226,6 +226,7 @@ void ThreadedSearch::onWorkers(Phase &phase, const std::function<void(BranchAndB
     try {
       if (!workers_[t]) workers_[t] = std::make_unique<BranchAndBound>(problem_, workerParams_);
       BranchAndBound &worker = *workers_[t];
+      worker.adoptLearning(first_);
       worker.setTick([this, &phase](std::uint64_t) {
         liveNodes_.fetch_add(1024, std::memory_order_relaxed);
         return phase.timedOut.load(std::memory_order_relaxed);
@@ -278,9 +279,7 @@ bool ThreadedSearch::provenOptimum(const Cuts &cuts, int index, int keep, Shared
   std::vector<BranchAndBound::Subtree> subtrees;
   auto searchBelow = [&](double bandLimit) {
     shownLimit_ = std::min(bandLimit, shared.limit());
-    auto t0 = Clock::now();
     if (!splitInto(shownLimit_, subtrees)) return false;
-    auto t1 = Clock::now();
     // The subtrees left; a thread out of work waits for the busy ones to
     // give some of theirs away, until all are out of work.
     std::deque<BranchAndBound::Subtree> left(subtrees.begin(), subtrees.end());
@@ -327,7 +326,6 @@ bool ThreadedSearch::provenOptimum(const Cuts &cuts, int index, int keep, Shared
       worker.setGiving(nullptr, nullptr);
     });
     searchNodes_ += phase.nodes.load();
-    if (getenv("KDEBUG")) fprintf(stderr, "band %g: %zu subtrees depth %zu, split %.3f s, search %.3f s, %llu nodes\n", bandLimit, subtrees.size(), subtrees.empty()?0:subtrees[0].size(), std::chrono::duration<double>(t1-t0).count(), std::chrono::duration<double>(Clock::now()-t1).count(), (unsigned long long)phase.nodes.load());
     return !phase.timedOut.load();
   };
   for (int band = 0; band < BranchAndBound::kBands; ++band) {
@@ -389,7 +387,6 @@ bool ThreadedSearch::tiesInOrder(const Cuts &cuts, int index, const std::vector<
     }
   });
   searchNodes_ += phase.nodes.load();
-  if (getenv("KDEBUG")) fprintf(stderr, "ties: %zu subtrees, last %zu, %llu nodes\n", count, last, (unsigned long long)phase.nodes.load());
   if (phase.timedOut.load()) return false;
   ties.clear();
   for (std::size_t u = 0; u < count && ties.size() < wanted; ++u)

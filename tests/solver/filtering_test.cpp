@@ -110,6 +110,40 @@ INSTANTIATE_TEST_SUITE_P(
                     CycleCase{"TriangleWithDeletableEdge", {{0, 1}, {1, 2}, {2, 0}}, {2}, {"1111111", "1111111", "1111111"}}),
     [](const testing::TestParamInfo<CycleCase> &info) { return std::string(info.param.name); });
 
+// Longer cycles: the target is a cycle of the pattern's length and a
+// ladder of two rails of four nodes, which has cycles of 4, 6 and 8 nodes
+// only (and every node two or three neighbours). A pattern cycle of odd
+// length fits only on the lone cycle; one of 8 nodes also on the ladder.
+struct LongCycleCase {
+  int length;
+  bool onLadder;
+};
+
+class LongCycles : public testing::TestWithParam<LongCycleCase> {};
+
+TEST_P(LongCycles, KeepOnlyTargetsOnCyclesOfTheSameLength) {
+  const int n = GetParam().length;
+  std::vector<std::pair<int, int>> pe, te;
+  for (int q = 0; q < n; ++q) pe.push_back({q, (q + 1) % n}), te.push_back({q, (q + 1) % n});
+  for (int q = 0; q < 4; ++q) {
+    const int top = n + q, bottom = n + 4 + q;
+    te.push_back({top, bottom});
+    if (q < 3) te.push_back({top, top + 1}), te.push_back({bottom, bottom + 1});
+  }
+  const int n2 = n + 8;
+  Problem p = buildProblem(structure(n, pe, n2, te), MatchMode::Subgraph, false);
+  std::vector<char> a = filtered(p);
+  const std::string expected = std::string(n, '1') + std::string(8, GetParam().onLadder ? '1' : '0');
+  for (int i = 0; i < n; ++i) EXPECT_EQ(row(a, i, n2), expected) << "pattern node " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(PairFilter, LongCycles,
+                         testing::Values(LongCycleCase{5, false}, LongCycleCase{7, false}, LongCycleCase{8, true},
+                                         LongCycleCase{9, false}),
+                         [](const testing::TestParamInfo<LongCycleCase> &info) {
+                           return "Length" + std::to_string(info.param.length);
+                         });
+
 TEST(PairFilter, ParallelEdgesAreNoCycle) {
   // Two parallel undeletable edges need two target edges between the
   // images, and no cycle: the target has none.

@@ -57,9 +57,24 @@ CostModel kindsModel(std::mt19937 &rng) {
   return m;
 }
 
+// Nodes that repeatedly removing nodes of at most one neighbour removes.
+std::vector<char> offCycles(const Problem &p) {
+  std::vector<char> off(p.n1, 0);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int i = 0; i < p.n1; ++i) {
+      int left = 0;
+      for (int a : p.neighbours[i]) left += !off[a];
+      if (!off[i] && left <= 1) off[i] = 1, changed = true;
+    }
+  }
+  return off;
+}
+
 // The choice of the next node by looking at every unplaced node.
 int pickByScan(const Problem &p, const PartialMatching &state, const Bounds &bounds, const Frontier &f, double base,
                double limit) {
+  const std::vector<char> off = offCycles(p);
   int pick = -1;
   long bestCount = LONG_MAX;
   for (int i = 0; i < p.n1; ++i) {
@@ -69,7 +84,7 @@ int pickByScan(const Problem &p, const PartialMatching &state, const Bounds &bou
     if (f.anyFrontierNode) {
       for (int q = f.first[i]; q < f.last[i]; ++q) count += bounds.mayBeBelow(f.options[q].key, thr);
       if (bounds.mayBeBelow(f.farPlacement[i], thr)) count += std::max(1, p.n2 - state.placedCount);
-      if (count > 1 && bounds.filter().hanging(i)) count += p.n2;
+      if (count > 1 && (bounds.filter().hanging(i) || off[i])) count += p.n2;
     } else {
       count = bounds.mayBeBelow(bounds.isolatedDeletion(i), thr);
       for (int j : bounds.targetsByEstimate(i)) {

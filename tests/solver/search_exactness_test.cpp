@@ -19,8 +19,11 @@ namespace {
 // list only some targets and a private column stands for the rest. Dense:
 // 5 and 5 nodes with up to 6 edges each, so that several edges of a node
 // compete for the same target edges. (Few enough parallel edges that every
-// group is settled by trying every choice.)
-enum class Size { Small, Wide, Dense };
+// group is settled by trying every choice.) Sparse: a pattern of up to 5
+// nodes and 7 edges (short cycles) in targets of 8 nodes and up to 10 edges,
+// so that a cycle often has no target cycle to go to and a node next to a
+// placed one has few targets next to its image.
+enum class Size { Small, Wide, Dense, Sparse };
 
 struct Config {
   bool directed;
@@ -40,7 +43,7 @@ struct Config {
 
 std::string name(const testing::TestParamInfo<Config> &info) {
   const Config &c = info.param;
-  static const char *const kSizes[] = {"", "Wide", "Dense"};
+  static const char *const kSizes[] = {"", "Wide", "Dense", "Sparse"};
   return std::string(c.directed ? "Directed" : "Undirected") + (c.graphEdit ? "Ged" : "Subgraph") +
          (c.unitLike ? "Unit"
           : c.forced ? "Forced"
@@ -75,12 +78,13 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
   test::RandomShape shape, crowded{5, 3, 6, 4, true, 0.1};
   if (c.size == Size::Wide) shape = crowded = {3, 16, 4, 12, true, 0.1};
   if (c.size == Size::Dense) shape = crowded = {5, 5, 6, 6, true, 0.1};
+  if (c.size == Size::Sparse) shape = crowded = {5, 8, 7, 10, true, 0.05};
   shape.cheapDeletions = crowded.cheapDeletions = c.cheapDeletions;
   shape.mixedMagnitudes = crowded.mixedMagnitudes = c.mixedMagnitudes;
   shape.unitLike = crowded.unitLike = c.unitLike;
   if (c.forced) shape.infProbability = crowded.infProbability = 0.5;
   test::Rules rules{c.directed, c.graphEdit};
-  const int rounds = c.threads == 0 ? 400 : c.threads == 2 ? 80 : 50;
+  const int rounds = c.size == Size::Sparse ? 60 : c.unitLike ? 150 : c.threads == 0 ? 400 : c.threads == 2 ? 80 : 50;
   for (int round = 0; round < rounds; ++round) {
     CostModel model = test::randomModel(rng, round % 2 ? crowded : shape);
     Problem problem = buildProblem(model, c.graphEdit ? MatchMode::GraphEdit : MatchMode::Subgraph, c.directed);
@@ -169,6 +173,10 @@ std::vector<Config> allConfigs() {
       out.push_back({false, ged, true, CutKind::SameNodeMap, false, false, 0, size, true});
       out.push_back({false, ged, true, CutKind::UsedPairs, false, false, 0, size, true});
     }
+  for (bool directed : {false, true})
+    for (bool cheap : {true, false})
+      out.push_back({directed, false, cheap, CutKind::SameNodeMap, false, false, 0, Size::Sparse});
+  out.push_back({false, true, false, CutKind::UsedTargets, false, false, 0, Size::Sparse});
   return out;
 }
 

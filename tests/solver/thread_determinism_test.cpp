@@ -44,6 +44,20 @@ std::vector<Case> cases() {
     }
   cycles.edgeDistance.assign(static_cast<std::size_t>(cycles.pattern.edgeCount()) * cycles.target.edgeCount(), 0.0);
   out.push_back({"4-cycles in torus", cycles, MatchMode::Subgraph});
+  // A house (a square with a roof, deletions forbidden) in a torus with two
+  // diagonals: a few places fit among many that fail at the roof, so the
+  // first dive learns where the pattern fails before the threads search.
+  CostModel house = test::completeInTorus(5, 4, 4, HUGE_VAL, HUGE_VAL);
+  house.pattern.edgeSource = {0, 1, 2, 3, 0, 1};
+  house.pattern.edgeTarget = {1, 2, 3, 0, 4, 4};
+  house.pattern.edgeCost.assign(6, HUGE_VAL);
+  for (auto [a, b] : {std::pair{0, 5}, std::pair{10, 15}}) {
+    house.target.edgeSource.push_back(a);
+    house.target.edgeTarget.push_back(b);
+    house.target.edgeCost.push_back(1e9);
+  }
+  house.edgeDistance.assign(6 * house.target.edgeCount(), 0.0);
+  out.push_back({"house in torus", house, MatchMode::Subgraph});
   // Figures on a coarse grid tie often.
   std::mt19937 rng(77);
   test::RandomShape shape{6, 8, 9, 12, true, 0.05};

@@ -1,0 +1,89 @@
+// A lower bound that counts forced edge deletions on the pattern's short
+// cycles. A pattern cycle whose every group keeps an edge must map onto a
+// target cycle of the same length through the images of its placed nodes,
+// on free targets its unplaced nodes may use. When no such target cycle
+// exists, some group of the cycle loses all its edges; group-disjoint
+// cycles lose distinct groups. The per-node bounds only see a deletion once
+// a node cannot reach an image's neighbours; this one sees it as soon as
+// the placed nodes of a cycle can no longer be joined around it, which is
+// what decides matchings where deletions cost far more than distances.
+#pragma once
+
+#include <vector>
+
+#include "bounds.h"
+#include "partial_matching.h"
+#include "problem.h"
+
+namespace kestrel {
+
+class Bounds;
+
+// Per pattern group: the least its edges can cost (each kept on its
+// cheapest target edge or deleted), how much more deleting them all costs
+// (+inf when some may not be deleted), and the magnitude of those figures.
+struct GroupCosts {
+  std::vector<double> low, extra, magnitude;
+  explicit GroupCosts(const Problem &problem);
+};
+
+class CycleBound {
+ public:
+  CycleBound(const Problem &problem, const PartialMatching &state, const Bounds &bounds);
+
+  // Whether some cycle can make the bound exceed the plain one: a cycle
+  // whose every group costs more deleted than kept.
+  bool active() const { return !cycles_.empty(); }
+  // Works out which cycles no target cycle can carry at all under what the
+  // cuts allow (call at the start of each round, nothing placed).
+  void startRound();
+  // A lower bound on every matching that completes the partial one: its
+  // cost, each unplaced node's and undecided group's cheapest cost, and for
+  // a set of group-disjoint cycles that cannot be kept whole, the least
+  // extra cost of deleting one of their undecided groups. `magnitude` gets
+  // the sum of the magnitudes of the amounts it adds to the cost.
+  double bound(double &magnitude);
+  // After `bound`: rules out the options of the frontier nodes whose
+  // matchings the same reasoning puts at `limit` or above (their key and
+  // far placement become +inf): those that lose groups to placed
+  // neighbours, or delete the node, where no packed cycle pays for it.
+  void narrowFrontier(Frontier &f, double limit);
+
+ private:
+  struct Cycle {
+    std::vector<int> nodes;   // around the cycle
+    std::vector<int> groups;  // groups[t] joins nodes[t] and nodes[t + 1] (the last closes it)
+  };
+  void findCycles();
+  // Whether cycle c can map onto a target cycle with its node at position
+  // `anchor` on target x, the placed nodes on their images and the others
+  // on distinct targets they may use (free ones unless `ignoreUsed`).
+  bool embeds(const Cycle &c, int anchor, int x, bool ignoreUsed);
+  bool extend(const Cycle &c, int anchor, int step, int x, bool ignoreUsed);
+  bool joined(int group, int from, int x, int y) const;
+  bool usable(int i, int y, bool ignoreUsed) const;
+  double losing(const std::vector<int> &lost, double &magnitude);
+
+  const Problem &problem_;
+  const PartialMatching &state_;
+  const Bounds &bounds_;
+  std::vector<Cycle> cycles_;
+  const GroupCosts groups_;
+  std::vector<char> blockedAtRoot_;  // per cycle: no target cycle carries it
+  // Scratch.
+  std::vector<int> walk_;  // targets of the walk being built
+  long steps_ = 0, stepLimit_ = 0;
+  struct Blocked {
+    int cycle;
+    double extra;
+  };
+  std::vector<Blocked> blocked_;
+  // What the last bound packed: the cycle claiming each group (-1: none),
+  // the claimed groups, and each packed cycle's extra cost; its total.
+  std::vector<int> claim_, claimed_;
+  std::vector<double> packedExtra_;
+  double total_ = 0, magnitude_ = 0;
+  std::vector<int> dropped_, lost_;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,74 @@
+// A lower bound that follows the pattern's edges out from the placed nodes.
+// The unplaced nodes hang in a forest: each reached from a placed node (or,
+// in a component with none placed, from its lowest node) through one group,
+// its tree group. A node's cheapest cost with its subtree is worked out over
+// the target by dynamic programming: each tree group either keeps an edge,
+// so the child lies next to its parent's target, or loses all its edges;
+// the other groups count their cheapest cost. Only injectivity is relaxed.
+// In a sparse target this sees what the per-node bounds miss: a node two
+// edges away from a placed one must lie two steps from its image (or pay a
+// deletion), however cheap it is elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "partial_matching.h"
+#include "problem.h"
+
+namespace kestrel {
+
+class Bounds;
+
+class TreeBound {
+ public:
+  TreeBound(const Problem &problem, const PartialMatching &state, Bounds &bounds);
+
+  // Whether the bound is worked out at all: patterns with edges in small
+  // targets (every free target is tried for each node).
+  bool active() const { return active_; }
+  // A lower bound on every matching that completes the partial one;
+  // `magnitude` gets the sum of the magnitudes of the amounts it adds to
+  // the cost (as the search's rounding allowance wants).
+  double bound(double &magnitude);
+
+ private:
+  struct Value {
+    double cost;
+    double magnitude;
+  };
+  // Node v on target y with its subtree (memoised for this search node).
+  Value placed(int v, int y);
+  // Child d of a node on target z: kept next to z, or its tree group lost.
+  Value hanging(int d, int z);
+  // The least a subtree can cost with its root anywhere or deleted, worked
+  // out when first asked.
+  Value anywhere(int v);
+  // Root of a tree with nothing placed above it: anywhere, or deleted.
+  Value free(int r);
+  double groupKeep(int group, int parentEnd, int z, int w);
+  const double *towardsPlaced(int gi, int v);
+
+  const Problem &problem_;
+  const PartialMatching &state_;
+  Bounds &bounds_;
+  bool active_ = false;
+  std::vector<double> groupLow_, groupMagnitude_, groupDeletion_;
+
+  // Per search node.
+  std::vector<int> parent_, parentGroup_;  // tree group of each reached node, -1
+  std::vector<std::vector<int>> children_;
+  std::vector<int> order_;  // reached nodes, parents first
+  std::vector<char> treeGroup_;
+  std::vector<Value> anywhere_;  // per node: its subtree, placed anywhere
+  std::vector<char> anywhereSettled_;
+  std::vector<Value> memo_;           // n1 x n2
+  std::vector<std::uint32_t> stamp_;  // n1 x n2
+  std::vector<double> groupAt_;       // groups x n2, see towardsPlaced
+  std::vector<double> halfAt_;        // groups x 2 ends x n2
+  std::vector<std::uint32_t> groupAtStamp_;
+  std::uint32_t round_ = 0;
+  std::vector<char> reached_;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,150 @@
+// The bounds that follow the pattern's structure, on fixtures small enough
+// to know their true values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "bounds.h"
+#include "cuts.h"
+#include "cycle_bound.h"
+#include "partial_matching.h"
+#include "problem.h"
+#include "tree_bound.h"
+
+namespace kestrel {
+namespace {
+
+constexpr double kBig = 1e9;
+
+GraphCosts graph(int nodes, const std::vector<std::pair<int, int>> &edges, double creation) {
+  GraphCosts g;
+  g.nodeCost.assign(nodes, creation);
+  for (auto [s, t] : edges) {
+    g.edgeSource.push_back(s);
+    g.edgeTarget.push_back(t);
+    g.edgeCost.push_back(creation);
+  }
+  return g;
+}
+
+// All distances 0 unless set.
+CostModel model(GraphCosts pattern, GraphCosts target) {
+  CostModel m;
+  m.pattern = std::move(pattern);
+  m.target = std::move(target);
+  m.nodeDistance.assign(static_cast<std::size_t>(m.pattern.nodeCount()) * m.target.nodeCount(), 0.0);
+  m.edgeDistance.assign(static_cast<std::size_t>(m.pattern.edgeCount()) * m.target.edgeCount(), 0.0);
+  return m;
+}
+
+// The search's pieces for one model (kept: the problem points into it), a
+// round started with no cuts.
+struct Search {
+  explicit Search(CostModel m)
+      : costs(std::move(m)),
+        problem(buildProblem(costs, MatchMode::Subgraph, false)),
+        cuts(problem.n1, problem.n2, CutKind::SameNodeMap),
+        state(problem),
+        marks(problem.n2),
+        bounds(problem, state, marks),
+        cycles(problem, state, bounds),
+        trees(problem, state, bounds) {
+    bounds.startRound(cuts);
+    if (cycles.active()) cycles.startRound();
+  }
+  void place(int i, int j) {
+    double added, key;
+    bounds.evaluatePlacement(i, j, added, key);
+    state.place(i, j, added);
+  }
+  double cycleBound() {
+    double magnitude;
+    return cycles.bound(magnitude);
+  }
+  double treeBound() {
+    double magnitude;
+    return trees.bound(magnitude);
+  }
+  CostModel costs;
+  Problem problem;
+  Cuts cuts;
+  PartialMatching state;
+  TargetMarks marks;
+  Bounds bounds;
+  CycleBound cycles;
+  TreeBound trees;
+};
+
+// A triangle against targets with and without a triangle; two triangles
+// sharing an edge (a diamond) against a target with none lose one group
+// each only if they share none: the bound counts one deletion.
+TEST(CycleBound, CountsCyclesNoTargetCycleCarries) {
+  const GraphCosts triangle = graph(3, {{0, 1}, {1, 2}, {2, 0}}, kBig);
+  const GraphCosts diamond = graph(4, {{0, 1}, {1, 2}, {2, 0}, {1, 3}, {3, 2}}, kBig);
+  const GraphCosts hexagon = graph(6, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 0}}, kBig);
+  const GraphCosts withTriangle = graph(6, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 0}, {0, 2}}, kBig);
+  struct Case {
+    const GraphCosts *pattern, *target;
+    double want;
+  } cases[] = {{&triangle, &hexagon, kBig}, {&triangle, &withTriangle, 0}, {&diamond, &hexagon, kBig}};
+  for (const Case &c : cases) {
+    Search s(model(*c.pattern, *c.target));
+    ASSERT_TRUE(s.cycles.active());
+    EXPECT_EQ(s.cycleBound(), c.want);
+  }
+}
+
+// With the target's only triangle away from where the placed node went, the
+// cycle through that node is blocked there: one deletion. A neighbour that
+// goes away from the placed node's image loses their edge, which already
+// pays for the triangle: ruled out at a limit of one deletion, kept above.
+TEST(CycleBound, SeesThePlacedImagesAndNarrowsTheFrontier) {
+  const GraphCosts triangle = graph(3, {{0, 1}, {1, 2}, {2, 0}}, kBig);
+  // A triangle 0-1-2 with a tail 2-3-4 off it.
+  const GraphCosts target = graph(5, {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}}, kBig);
+  Search s(model(triangle, target));
+  EXPECT_EQ(s.cycleBound(), 0);
+  s.place(0, 0);
+  EXPECT_EQ(s.cycleBound(), 0);
+  s.state.unplace(0, 0, 0);
+  s.place(0, 4);
+  EXPECT_EQ(s.cycleBound(), kBig);
+  for (double limit : {kBig, 3 * kBig}) {
+    Frontier f;
+    f.reset(3);
+    s.bounds.assess(f);
+    s.cycleBound();
+    s.cycles.narrowFrontier(f, limit);
+    // Node 1 next to node 0's image (target 3) keeps its edge: untouched.
+    EXPECT_EQ(std::isinf(f.farPlacement[1]), limit <= kBig) << "limit " << limit;
+    for (int q = f.first[1]; q < f.last[1]; ++q)
+      if (f.options[q].target == 3) {
+        EXPECT_FALSE(std::isinf(f.options[q].key));
+      }
+  }
+}
+
+// A path a-b-c: a may only go to target 0; b costs 5 next to it and 0 on
+// target 4, far away; c costs 0 anywhere. Deleting the edge a-b costs 100,
+// so the cheapest completion pays 5 for b, which every per-node bound
+// misses (b's cheapest option anywhere is 0).
+TEST(TreeBound, ChildrenLieNextToTheirParents) {
+  const GraphCosts path = graph(3, {{0, 1}, {1, 2}}, 100);
+  const GraphCosts target = graph(5, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}, 100);
+  CostModel m = model(path, target);
+  for (int j = 1; j < 5; ++j) m.nodeDistance[j] = HUGE_VAL;  // a only on 0
+  for (int j = 0; j < 4; ++j) m.nodeDistance[5 + j] = 5;     // b: 5 but on 4
+  Search s(m);
+  ASSERT_TRUE(s.trees.active());
+  EXPECT_EQ(s.treeBound(), 5);
+  s.place(0, 0);
+  EXPECT_EQ(s.treeBound(), 5);
+  // With b placed next to a, c still has a free target next to b's.
+  s.place(1, 1);
+  EXPECT_EQ(s.treeBound(), 5);
+}
+
+}  // namespace
+}  // namespace kestrel
