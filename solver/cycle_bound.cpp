@@ -108,8 +108,13 @@ void CycleBound::startRound() {
     steps_ = 0;
     stepLimit_ = kRootSteps;
     bool carried = false;
-    for (int x = 0; x < problem_.n2 && !carried; ++x)
+    // The node's allowed targets, likeliest first, so that a carried cycle
+    // is mostly found at once; a blocked one is tried from every target
+    // whatever the order.
+    for (int x : bounds_.targetsByEstimate(cycle.nodes[0])) {
       if (bounds_.mayUse(cycle.nodes[0], x)) carried = embeds(cycle, 0, x, true);
+      if (carried) break;
+    }
     blockedAtRoot_[c] = !carried;
   }
 }
