@@ -224,7 +224,8 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
     marks_.next();
     bool clash = false;
     double sum = state_.cost, magnitude = std::fabs(state_.cost);
-    if (complete) slot.assigned.assign(p.n1, kNone);
+    // Each row's cheapest cell, also for boundWith.
+    forcedRowBest_.resize(rows);
     for (int r = 0; r < rows && !clash; ++r) {
       double best = privateCost_[r];
       int at = -1;
@@ -232,20 +233,12 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
         if (listed_[q].second < best) best = listed_[q].second, at = listed_[q].first;
       if (best == kInf) return kInf;  // a node with no option at all
       if (at >= 0 && !marks_.markNew(at)) clash = true;
-      if (complete) slot.assigned[unplacedNodes_[r]] = at >= 0 ? at : kPrivate;
+      forcedRowBest_[r] = best;
       sum += best;
       magnitude += std::fabs(best);
     }
     if (!clash) {
-      slot.complete = complete;
       roundingMargin = terms * terms * DBL_EPSILON * magnitude;
-      // Each row's cheapest cell, for boundWith.
-      forcedRowBest_.resize(rows);
-      for (int r = 0; r < rows; ++r) {
-        double best = privateCost_[r];
-        for (int q = listFirst_[r]; q < listFirst_[r + 1]; ++q) best = std::min(best, listed_[q].second);
-        forcedRowBest_[r] = best;
-      }
       recordForced(complete, false, sum, magnitude);
       return sum;
     }

@@ -167,6 +167,8 @@ class Bounds : private PlacementObserver {
   const std::vector<int> &targetsByEstimate(int i) const { return targetsByEstimate_[i]; }
   // Deletion of a node with no placed neighbour, with half of its edges.
   double isolatedDeletion(int i) const { return nodeDeletion_[i] + halfEdgeDeletion_[i]; }
+  // Every edge of pattern edge group g deleted.
+  double groupDeletion(int g) const { return groupDeletion_[g]; }
   // Half the deletion of i's edges to placed neighbours.
   double placedEdgeHalfDeletion(int i) const;
   const Cuts &cuts() const { return *cuts_; }

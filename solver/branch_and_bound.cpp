@@ -51,7 +51,7 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
       marks_(problem.n2),
       bounds_(problem, state_, marks_),
       cycleBound_(problem, state_, bounds_),
-      treeBound_(problem, state_, bounds_),
+      treeBound_(problem, state_, bounds_, cycleBound_.groupCosts()),
       ordering_(problem, state_, bounds_, marks_),
       exact_(problem),
       nogoods_(problem.n2) {
@@ -237,13 +237,17 @@ void BranchAndBound::tick() {
   }
 }
 
+bool BranchAndBound::keeps(const std::vector<int> &nodes) const {
+  for (const Kept &k : kept_)
+    if (k.matching.nodes == nodes) return true;
+  return false;
+}
+
 void BranchAndBound::seedFromEarlierRuns() {
   tidyEarlierKept();
   for (const Kept &k : earlierKept_) {
     if (bounded_ && exact_.compare(k.matching, kept_.back().matching) >= 0) break;
-    bool known = false;
-    for (const Kept &other : kept_) known = known || other.matching.nodes == k.matching.nodes;
-    if (known) continue;
+    if (keeps(k.matching.nodes)) continue;
     candidate_ = k.matching;
     keepCandidate(k.cost, k.upper);
   }
@@ -351,18 +355,17 @@ void BranchAndBound::reachLeaf() {
     }
   }
   if (tieReference_) {
-    if (exact_.compare(candidate_, *tieReference_) != 0 || !std::isfinite(exact_.cost(candidate_))) return;
-    for (const Kept &k : kept_)
-      if (k.matching.nodes == candidate_.nodes) return;  // offered early, then reached
-    kept_.push_back(Kept{candidate_, exact_.cost(candidate_), state_.cost + error});
+    if (exact_.compare(candidate_, *tieReference_) != 0) return;
+    const double cost = exact_.cost(candidate_);
+    if (!std::isfinite(cost) || keeps(candidate_.nodes)) return;  // (offered early, then reached)
+    kept_.push_back(Kept{candidate_, cost, state_.cost + error});
     if (kept_.size() == tiesWanted_) stopped_ = true;
     return;
   }
   if (full() && exact_.compare(candidate_, kept_.back().matching) >= 0) return;
   if (!full() && params_.costCap && exact_.compareWith(candidate_, *params_.costCap) > 0) return;
   // The dive and the bands may come back to a node map already kept.
-  for (const Kept &k : kept_)
-    if (k.matching.nodes == candidate_.nodes) return;
+  if (keeps(candidate_.nodes)) return;
   const double cost = exact_.cost(candidate_);
   if (!std::isfinite(cost)) return;  // beyond the range of costs that can be reported
   if (shared_) shared_->offer(Kept{candidate_, cost, state_.cost + error}, exact_);

@@ -184,6 +184,8 @@ class BranchAndBound {
   // run where its cuts allow them.
   std::vector<Kept> earlierKept_;
   void seedFromEarlierRuns();
+  // Whether a kept matching has this node map.
+  bool keeps(const std::vector<int> &nodes) const;
   void tidyEarlierKept();
   double floorSum_ = -HUGE_VAL;  // no allowed matching's sum lies much below
   Matching candidate_;

@@ -17,8 +17,6 @@
 
 namespace kestrel {
 
-class Bounds;
-
 // Per pattern group: the least its edges can cost (each kept on its
 // cheapest target edge or deleted), how much more deleting them all costs
 // (+inf when some may not be deleted), and the magnitude of those figures.
@@ -34,6 +32,9 @@ class CycleBound {
   // Whether some cycle can make the bound exceed the plain one: a cycle
   // whose every group costs more deleted than kept.
   bool active() const { return !cycles_.empty(); }
+  // Each pattern edge group's cheapest and extra costs (also read by the
+  // tree bound).
+  const GroupCosts &groupCosts() const { return groups_; }
   // Works out which cycles no target cycle can carry at all under what the
   // cuts allow (call at the start of each round, nothing placed).
   void startRound();

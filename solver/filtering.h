@@ -105,7 +105,6 @@ class PairFilter {
   int nextRow_ = 0;
   std::vector<int> radius_;  // per row: distances up to it are measured
   static constexpr std::size_t kBallNodes = 256;
-  std::vector<int> bfsQueue_;
 
   // Scratch of assign: the candidate targets of each need (indices into j's
   // neighbour list), and the matching built over them.

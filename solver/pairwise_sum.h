@@ -36,7 +36,6 @@ class PairwiseSum {
     }
   }
 
-  double term(int term) const { return sum_[static_cast<std::size_t>(width_) + term]; }
   double total() const { return sum_[1]; }
   double magnitude() const { return magnitude_[1]; }
 

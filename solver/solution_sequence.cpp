@@ -72,8 +72,8 @@ Round searchParts(const Problem &problem, const SearchParams &params, ThreadedSe
 std::optional<Round> searchByParts(const Problem &problem, const SearchParams &params, ThreadedSearch &search,
                                    const DeletionSplit &split, const Cuts &cuts, int k, int wanted,
                                    BranchAndBound::Start &start, std::uint64_t &spent) {
-  const double step = split.step();
   if (!split.worthwhile() || problem.costScale != 0) return std::nullopt;
+  const double step = split.step();
   const std::vector<Kept> earlier = search.earlierAllowed(cuts);
   const double base = std::max({split.least(), start.floorSum, start.floor ? start.floor->upper : -HUGE_VAL});
   spent = 0;

@@ -19,19 +19,13 @@ int otherEnd(const PatternGroup &g, int i) { return g.u == i ? g.v : g.u; }
 
 }  // namespace
 
-TreeBound::TreeBound(const Problem &problem, const PartialMatching &state, Bounds &bounds)
-    : problem_(problem), state_(state), bounds_(bounds) {
+TreeBound::TreeBound(const Problem &problem, const PartialMatching &state, Bounds &bounds, const GroupCosts &groups)
+    : problem_(problem), state_(state), bounds_(bounds), groups_(groups) {
   const Problem &p = problem;
   // On larger targets, where each node would try hundreds of targets, it
   // was measured to cost more than it prunes.
   active_ = p.e1 > 0 && p.n1 <= kMostNodes && p.n2 <= kEveryTarget;
   if (!active_) return;
-  const GroupCosts costs(p);
-  groupLow_ = costs.low;
-  groupMagnitude_ = costs.magnitude;
-  groupDeletion_.assign(p.groups.size(), 0);
-  for (std::size_t gi = 0; gi < p.groups.size(); ++gi)
-    for (int k : p.groups[gi].edges) groupDeletion_[gi] += p.edgeDel[k];
   parent_.assign(p.n1, -1);
   parentGroup_.assign(p.n1, -1);
   children_.assign(p.n1, {});
@@ -87,7 +81,7 @@ TreeBound::Value TreeBound::placed(int v, int y) {
       }
       continue;
     }
-    const double c = image < 0 ? groupDeletion_[gi] : towardsPlaced(gi, v)[y];
+    const double c = image < 0 ? bounds_.groupDeletion(gi) : towardsPlaced(gi, v)[y];
     cost += c;
     magnitude += std::fabs(c);
   }
@@ -111,7 +105,7 @@ const double *TreeBound::towardsPlaced(int gi, int v) {
   groupAtStamp_[gi] = round_;
   const PatternGroup &g = p.groups[gi];
   const int x = state_.image[otherEnd(g, v)];
-  std::fill(row, row + p.n2, groupDeletion_[gi]);
+  std::fill(row, row + p.n2, bounds_.groupDeletion(gi));
   if (g.edges.size() == 1) {
     const int k = g.edges[0];
     const GraphCosts &tg = p.model->target;
@@ -131,7 +125,7 @@ TreeBound::Value TreeBound::hanging(int d, int z) {
   const int g = parentGroup_[d], from = parent_[d];
   // Its tree group lost: the subtree anywhere (or deleted).
   const Value elsewhere = anywhere(d);
-  Value best{groupDeletion_[g] + elsewhere.cost, groupMagnitude_[g] + elsewhere.magnitude};
+  Value best{bounds_.groupDeletion(g) + elsewhere.cost, groups_.magnitude[g] + elsewhere.magnitude};
   const PatternGroup &group = p.groups[g];
   if (group.edges.size() == 1) {
     // One edge: each target edge at z in its direction, kept or deleted.
@@ -174,14 +168,14 @@ TreeBound::Value TreeBound::free(int r) {
   Value best{added, std::fabs(added)};
   for (int gi : p.nodeGroups[r])
     if (!treeGroup_[gi] && !state_.isPlaced(otherEnd(p.groups[gi], r))) {
-      best.cost += 0.5 * groupDeletion_[gi];
-      best.magnitude += 0.5 * groupMagnitude_[gi];
+      best.cost += 0.5 * bounds_.groupDeletion(gi);
+      best.magnitude += 0.5 * groups_.magnitude[gi];
     }
   for (int d : children_[r]) {
     const int g = parentGroup_[d];
     const Value elsewhere = anywhere(d);
-    best.cost += groupDeletion_[g] + elsewhere.cost;
-    best.magnitude += groupMagnitude_[g] + elsewhere.magnitude;
+    best.cost += bounds_.groupDeletion(g) + elsewhere.cost;
+    best.magnitude += groups_.magnitude[g] + elsewhere.magnitude;
   }
   for (int y = 0; y < p.n2; ++y) {
     if (!bounds_.placeable(r, y)) continue;

@@ -19,10 +19,11 @@
 namespace kestrel {
 
 class Bounds;
+struct GroupCosts;
 
 class TreeBound {
  public:
-  TreeBound(const Problem &problem, const PartialMatching &state, Bounds &bounds);
+  TreeBound(const Problem &problem, const PartialMatching &state, Bounds &bounds, const GroupCosts &groups);
 
   // Whether the bound is worked out at all: patterns with edges in small
   // targets (every free target is tried for each node).
@@ -53,7 +54,7 @@ class TreeBound {
   const PartialMatching &state_;
   Bounds &bounds_;
   bool active_ = false;
-  std::vector<double> groupLow_, groupMagnitude_, groupDeletion_;
+  const GroupCosts &groups_;
 
   // Per search node.
   std::vector<int> parent_, parentGroup_;  // tree group of each reached node, -1

@@ -50,7 +50,7 @@ struct Search {
         marks(problem.n2),
         bounds(problem, state, marks),
         cycles(problem, state, bounds),
-        trees(problem, state, bounds) {
+        trees(problem, state, bounds, cycles.groupCosts()) {
     bounds.startRound(cuts);
     if (cycles.active()) cycles.startRound();
   }
