@@ -14,8 +14,6 @@ namespace {
 
 constexpr double kInf = HUGE_VAL;
 
-int otherEnd(const PatternGroup &g, int i) { return g.u == i ? g.v : g.u; }
-
 // Whether every sum of at most `terms` figures of the search, and of their
 // halves, is exact: all finite figures are whole multiples of 2^low (their
 // lowest set bit), and such sums stay within 53 bits of it.
@@ -370,7 +368,7 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
     double best = p.edgeDel[k];
     int pick = -1;
     for (int l : at)
-      if (!state_.targetUsed[freeEnd(l, j)] && row[l] < best) best = row[l], pick = l;
+      if (!state_.targetUsed[problem_.otherTargetEnd(l, j)] && row[l] < best) best = row[l], pick = l;
     if (best == kInf) return kInf;
     sum += best;
     if (pick >= 0) {
@@ -381,7 +379,7 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
   if (!clash) return sum;
   edgeColumns_.clear();
   for (int l : at)
-    if (!state_.targetUsed[freeEnd(l, j)]) edgeColumns_.push_back(l);
+    if (!state_.targetUsed[problem_.otherTargetEnd(l, j)]) edgeColumns_.push_back(l);
   const int rows = static_cast<int>(edges.size()), shared = static_cast<int>(edgeColumns_.size());
   edgeAssignment_.reset(rows, shared + rows, true);
   for (int r = 0; r < rows; ++r) {
@@ -399,11 +397,6 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
 
 const std::vector<int> &Bounds::edgesAt(int j, bool out) const {
   return out ? problem_.targetOut[j] : problem_.targetIn[j];
-}
-
-int Bounds::freeEnd(int l, int j) const {
-  const GraphCosts &tg = problem_.model->target;
-  return tg.edgeSource[l] == j ? tg.edgeTarget[l] : tg.edgeSource[l];
 }
 
 void Bounds::evaluateDeletion(int i, double &added, double &key) const {

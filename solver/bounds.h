@@ -185,6 +185,11 @@ class Bounds : private PlacementObserver {
   double limitAbove(double value) const;
   // Whether a key computed in floating point may lie below `limit`.
   bool mayBeBelow(double key, double limit) const { return key - relativeError_ * std::fabs(key) < limit; }
+  // Whether a bound on the whole matching, the placed cost plus figures of
+  // total magnitude `magnitude`, may lie below `limit`.
+  bool wholeMayBeBelow(double bound, double magnitude, double limit) const {
+    return bound < limit + sumError(state_.costMagnitude + magnitude + std::fabs(limit));
+  }
 
  private:
   void standingChanged(int i) override;
@@ -193,7 +198,6 @@ class Bounds : private PlacementObserver {
   std::size_t index(int i, int j) const { return static_cast<std::size_t>(i) * problem_.n2 + j; }
   double openEdgeCost(const std::vector<int> &edges, bool out, int j);
   const std::vector<int> &edgesAt(int j, bool out) const;
-  int freeEnd(int l, int j) const;
   double farBound(int i) const;
   double scanFrontierNode(int i, std::vector<Option> *options, double &best);
 

@@ -393,14 +393,14 @@ void BranchAndBound::takeBackTo(std::size_t mark) {
 bool BranchAndBound::structureAllows() {
   if (std::isinf(limit_)) return true;
   double magnitude;
-  auto below = [&](double bound) {
-    return bound < limit_ + bounds_.sumError(state_.costMagnitude + magnitude + std::fabs(limit_));
-  };
   if (cycleBound_.active()) {
-    if (!below(cycleBound_.bound(magnitude))) return false;
+    const double bound = cycleBound_.bound(magnitude);
+    if (!bounds_.wholeMayBeBelow(bound, magnitude, limit_)) return false;
     cycleBound_.narrowFrontier(frontier_, limit_);
   }
-  return !treeBound_.active() || below(treeBound_.bound(magnitude));
+  if (!treeBound_.active()) return true;
+  const double bound = treeBound_.bound(magnitude);
+  return bounds_.wholeMayBeBelow(bound, magnitude, limit_);
 }
 
 // Places every unplaced node as completion_ says and offers the matching.

@@ -146,10 +146,9 @@ bool CycleBound::extend(const Cycle &c, int anchor, int step, int x, bool ignore
   if (image >= 0) return joined(c.groups[at], c.nodes[at], x, image) && extend(c, anchor, step + 1, image, ignoreUsed);
   // The target edges at x that the group can keep an edge on.
   const PatternGroup &g = problem_.groups[c.groups[at]];
-  const GraphCosts &tg = problem_.model->target;
   const bool out = !problem_.directed || g.u == c.nodes[at];
   for (int l : out ? problem_.targetOut[x] : problem_.targetIn[x]) {
-    const int y = tg.edgeSource[l] == x ? tg.edgeTarget[l] : tg.edgeSource[l];
+    const int y = problem_.otherTargetEnd(l, x);
     if (!usable(v, y, ignoreUsed) || std::find(walk_.begin(), walk_.end(), y) != walk_.end()) continue;
     walk_.push_back(y);
     const bool found = extend(c, anchor, step + 1, y, ignoreUsed);
@@ -258,9 +257,7 @@ double CycleBound::losing(const std::vector<int> &lost, double &magnitude) {
 
 void CycleBound::narrowFrontier(Frontier &f, double limit) {
   const Problem &p = problem_;
-  auto below = [&](double bound, double magnitude) {
-    return bound < limit + bounds_.sumError(state_.costMagnitude + magnitude + std::fabs(limit));
-  };
+  auto below = [&](double bound, double magnitude) { return bounds_.wholeMayBeBelow(bound, magnitude, limit); };
   double magnitude;
   for (int i : state_.frontier()) {
     // Away from every placed neighbour's image: the groups to them lost.

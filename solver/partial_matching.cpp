@@ -14,8 +14,6 @@ PartialMatching::PartialMatching(const Problem &problem)
   groupChoice_.reserve(16);
 }
 
-static int otherEnd(const PatternGroup &g, int i) { return g.u == i ? g.v : g.u; }
-
 void PartialMatching::joinFrontier(int i) {
   frontierSlot_[i] = static_cast<int>(frontier_.size());
   frontier_.push_back(i);

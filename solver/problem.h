@@ -25,6 +25,9 @@ struct PatternGroup {
   std::vector<int> edges;
 };
 
+// The end of group g that is not pattern node i.
+inline int otherEnd(const PatternGroup &g, int i) { return g.u == i ? g.v : g.u; }
+
 // The lengths of the short simple cycles through each target node, as the
 // filter works them out for one set of wanted lengths (filtering.h). They
 // depend on the target alone, so the problems that differ only in which
@@ -88,6 +91,11 @@ struct Problem {
   // Target edges that a pattern group mapped onto (x, y) may use: in directed
   // mode those from x to y, in undirected mode those joining x and y.
   const std::vector<int> &targetEdgesBetween(int x, int y) const;
+  // The end of target edge l that is not target node x.
+  int otherTargetEnd(int l, int x) const {
+    const GraphCosts &t = model->target;
+    return t.edgeSource[l] == x ? t.edgeTarget[l] : t.edgeSource[l];
+  }
 
 
  private:

@@ -15,8 +15,6 @@ constexpr double kInf = HUGE_VAL;
 constexpr int kMostNodes = 64;
 constexpr int kEveryTarget = 64;
 
-int otherEnd(const PatternGroup &g, int i) { return g.u == i ? g.v : g.u; }
-
 }  // namespace
 
 TreeBound::TreeBound(const Problem &problem, const PartialMatching &state, Bounds &bounds, const GroupCosts &groups)
@@ -108,10 +106,9 @@ const double *TreeBound::towardsPlaced(int gi, int v) {
   std::fill(row, row + p.n2, bounds_.groupDeletion(gi));
   if (g.edges.size() == 1) {
     const int k = g.edges[0];
-    const GraphCosts &tg = p.model->target;
     // Undirected, every edge at x; directed, those between x and v's side.
     for (int l : !p.directed || g.u != v ? p.targetOut[x] : p.targetIn[x]) {
-      const int w = tg.edgeSource[l] == x ? tg.edgeTarget[l] : tg.edgeSource[l];
+      const int w = p.otherTargetEnd(l, x);
       row[w] = std::min(row[w], p.edge(k, l));
     }
   } else {
@@ -131,10 +128,9 @@ TreeBound::Value TreeBound::hanging(int d, int z) {
     // One edge: each target edge at z in its direction, kept or deleted.
     const int k = group.edges[0];
     const double deletion = p.edgeDel[k];
-    const GraphCosts &tg = p.model->target;
     const bool out = !p.directed || group.u == from;
     for (int l : out ? p.targetOut[z] : p.targetIn[z]) {
-      const int w = tg.edgeSource[l] == z ? tg.edgeTarget[l] : tg.edgeSource[l];
+      const int w = p.otherTargetEnd(l, z);
       if (!bounds_.placeable(d, w)) continue;
       const double keep = std::min(p.edge(k, l), deletion);
       const Value there = placed(d, w);
