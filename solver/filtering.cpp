@@ -43,16 +43,7 @@ PairFilter::PairFilter(const Problem &problem) : problem_(problem) {
   }
   if (!active_) return;
   // Peel nodes with at most one undeletable neighbour left.
-  hanging_.assign(p.n1, 0);
-  std::vector<int> left(p.n1), peel;
-  for (int i = 0; i < p.n1; ++i) {
-    left[i] = static_cast<int>(needs_[i].size());
-    if (left[i] <= 1) peel.push_back(i), hanging_[i] = 1;
-  }
-  for (std::size_t q = 0; q < peel.size(); ++q)
-    for (const Need &need : needs_[peel[q]])
-      if (!hanging_[need.neighbour] && --left[need.neighbour] <= 1)
-        peel.push_back(need.neighbour), hanging_[need.neighbour] = 1;
+  hanging_ = peelTrees(needs_, [](const Need &need) { return need.neighbour; });
   // Pattern distances along undeletable edges, up to kReach.
   near_.assign(p.n1, {});
   std::vector<int> dist(p.n1), queue;

@@ -28,19 +28,7 @@ BranchOrdering::BranchOrdering(const Problem &problem, const PartialMatching &st
       bounds_(bounds),
       marks_(marks),
       weight_(problem.n1, 0.0),
-      offCycles_(problem.n1, 0) {
-  std::vector<int> left(problem.n1), peel;
-  for (int i = 0; i < problem.n1; ++i) {
-    left[i] = static_cast<int>(problem.neighbours[i].size());
-    if (left[i] <= 1) peel.push_back(i), offCycles_[i] = 1;
-  }
-  while (!peel.empty()) {
-    const int i = peel.back();
-    peel.pop_back();
-    for (int a : problem.neighbours[i])
-      if (!offCycles_[a] && --left[a] <= 1) peel.push_back(a), offCycles_[a] = 1;
-  }
-}
+      offCycles_(peelTrees(problem.neighbours, [](int a) { return a; })) {}
 
 // Whether the assignment of this search node, with i fixed to target j,
 // leaves room below `limit` (true where there is no such assignment).

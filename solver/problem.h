@@ -28,6 +28,26 @@ struct PatternGroup {
 // The end of group g that is not pattern node i.
 inline int otherEnd(const PatternGroup &g, int i) { return g.u == i ? g.v : g.u; }
 
+// The nodes that peeling away, again and again, every node with at most one
+// neighbour left removes (trees, and trees hanging off cycles), marked 1.
+// `lists[i]` holds node i's neighbours, each read by `neighbour`.
+template <class Lists, class Neighbour>
+std::vector<char> peelTrees(const Lists &lists, Neighbour neighbour) {
+  const int n = static_cast<int>(lists.size());
+  std::vector<char> peeled(n, 0);
+  std::vector<int> left(n), peel;
+  for (int i = 0; i < n; ++i) {
+    left[i] = static_cast<int>(lists[i].size());
+    if (left[i] <= 1) peel.push_back(i), peeled[i] = 1;
+  }
+  for (std::size_t q = 0; q < peel.size(); ++q)
+    for (const auto &entry : lists[peel[q]]) {
+      const int a = neighbour(entry);
+      if (!peeled[a] && --left[a] <= 1) peel.push_back(a), peeled[a] = 1;
+    }
+  return peeled;
+}
+
 // The lengths of the short simple cycles through each target node, as the
 // filter works them out for one set of wanted lengths (filtering.h). They
 // depend on the target alone, so the problems that differ only in which
