@@ -413,15 +413,11 @@ ThreadedSearch::Outcome ThreadedSearch::runOnThreads(const Cuts &cuts, int index
   for (const Kept &k : first_.kept()) shared.offer(k, exact_);
   const bool proven = provenOptimum(cuts, index, keep, shared);
   kept_ = shared.kept();
-  if (!proven) {
+  if (!proven || kept_.empty()) {
     shownIncumbents_ = nullptr;
-    searchNodes_ += first_.searchNodes();
-    if (kept_.empty()) return Outcome::TimedOutEmpty;
-    return Outcome::Feasible;
-  }
-  if (kept_.empty()) {
-    shownIncumbents_ = nullptr;
-    return Outcome::None;
+    searchNodes_ += first_.searchNodes();  // on this thread: alone, then splitting
+    if (proven) return Outcome::None;
+    return kept_.empty() ? Outcome::TimedOutEmpty : Outcome::Feasible;
   }
   if (kept_.size() == static_cast<std::size_t>(keep)) {
     // The matchings cheaper than the last one kept are all known; which
