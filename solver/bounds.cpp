@@ -13,6 +13,9 @@ namespace kestrel {
 namespace {
 
 constexpr double kInf = HUGE_VAL;
+// Placements kept as evaluated for patterns x targets of up to this many
+// pairs (24 bytes each).
+constexpr std::size_t kMostEvaluated = std::size_t{1} << 18;
 
 // Whether every sum of at most `terms` figures of the search, and of their
 // halves, is exact: all finite figures are whole multiples of 2^low (their
@@ -151,6 +154,11 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
     if (p.loopGroup[i] >= 0) addEdges(p.loopGroup[i]);
     negativeTotal_ += negative;
   }
+  // Placements are kept as worked out while the matrix stays small (the
+  // search evaluates the same ones again and again: a child its parent's
+  // options away from the last placement, assess what the test of a new
+  // placement just worked out).
+  if (static_cast<std::size_t>(n1) * n2 <= kMostEvaluated) evaluated_.assign(static_cast<std::size_t>(n1) * n2, Evaluated{});
   cheapestPlacement_.assign(n1, kInf);
   cheapestOption_.assign(n1, kInf);
   cheapestNodeCost_.assign(n1, kInf);
@@ -320,6 +328,23 @@ double Bounds::loopCost(int i, int j) const {
 }
 
 void Bounds::evaluatePlacement(int i, int j, double &added, double &key) {
+  if (evaluated_.empty()) {
+    workOutPlacement(i, j, added, key);
+    return;
+  }
+  // What it read (i's neighbours, j's free neighbours) unchanged since the
+  // value was kept: the same value.
+  Evaluated &e = evaluated_[index(i, j)];
+  if (std::max(state_.nearNodeChanged[i], state_.nearTargetChanged[j]) < e.tick) {
+    added = e.added;
+    key = e.key;
+    return;
+  }
+  workOutPlacement(i, j, added, key);
+  e = Evaluated{added, key, state_.clock + 1};
+}
+
+void Bounds::workOutPlacement(int i, int j, double &added, double &key) {
   const Problem &p = problem_;
   double c = p.sub(i, j);
   if (c < kInf) c += loopCost(i, j);

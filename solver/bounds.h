@@ -196,6 +196,7 @@ class Bounds : private PlacementObserver {
   void fillIdle(Frontier &f, int i) const;
   void buildIdleClasses();
   std::size_t index(int i, int j) const { return static_cast<std::size_t>(i) * problem_.n2 + j; }
+  void workOutPlacement(int i, int j, double &added, double &key);
   double openEdgeCost(const std::vector<int> &edges, bool out, int j);
   const std::vector<int> &edgesAt(int j, bool out) const;
   double farBound(int i) const;
@@ -249,6 +250,14 @@ class Bounds : private PlacementObserver {
   IdleClasses idleClasses_;
   bool classesBuilt_ = false;  // this round
   int idleClassesFrom_ = kIdleClassesFrom;
+
+  // Placements as last evaluated, n1 x n2 (empty on large matrices), with
+  // the state's clock tick they are good from (0: none yet).
+  struct Evaluated {
+    double added = 0, key = 0;
+    std::uint64_t tick = 0;
+  };
+  std::vector<Evaluated> evaluated_;
 
   // Scratch.
   // Scratch of evaluatePlacement: the edges to unplaced neighbours, leaving

@@ -9,6 +9,8 @@ PartialMatching::PartialMatching(const Problem &problem)
       edgeImage(problem.e1, -1),
       targetUsed(problem.n2, 0),
       placedNeighbours(problem.n1, 0),
+      nearNodeChanged(problem.n1, 0),
+      nearTargetChanged(problem.n2, 0),
       problem_(problem),
       frontierSlot_(problem.n1, -1) {
   groupChoice_.reserve(16);
@@ -29,8 +31,16 @@ void PartialMatching::leaveFrontier(int i) {
   frontierSlot_[i] = -1;
 }
 
+void PartialMatching::stampAround(int i, int j) {
+  const std::uint64_t tick = ++clock;
+  for (int a : problem_.neighbours[i]) nearNodeChanged[a] = tick;
+  if (j >= 0)
+    for (int y : problem_.targetNeighbours[j]) nearTargetChanged[y] = tick;
+}
+
 void PartialMatching::place(int i, int j, double added) {
   const Problem &p = problem_;
+  stampAround(i, j);
   leaveFrontier(i);
   image[i] = j;
   if (j >= 0) {
@@ -69,6 +79,7 @@ void PartialMatching::decideGroup(const PatternGroup &g, int x, int y) {
 void PartialMatching::unplace(int i, double costBefore, double magnitudeBefore) {
   const Problem &p = problem_;
   int j = image[i];
+  stampAround(i, j);
   for (int gi : p.nodeGroups[i])
     for (int k : p.groups[gi].edges) edgeImage[k] = -1;
   if (p.loopGroup[i] >= 0)

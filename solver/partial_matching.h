@@ -58,9 +58,18 @@ class PartialMatching {
   int mustCoverUsed = 0;  // target nodes that must be covered and are
   double cost = 0;        // of the placed nodes and the decided edges
   double costMagnitude = 0;  // sum of the magnitudes of the amounts added to it
+  // When the surroundings last changed, for what is worked out from them and
+  // kept: every place and unplace takes the next tick of `clock`, and stamps
+  // it on the pattern neighbours of the node (their placed neighbours
+  // changed) and on the target neighbours of its image (their free
+  // neighbours changed). A value worked out at tick t still holds while the
+  // stamps it read are at most t.
+  std::uint64_t clock = 0;
+  std::vector<std::uint64_t> nearNodeChanged, nearTargetChanged;
 
  private:
   void decideGroup(const PatternGroup &g, int x, int y);
+  void stampAround(int i, int j);
   void joinFrontier(int i);
   void leaveFrontier(int i);
   void changed(int i) {

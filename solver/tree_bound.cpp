@@ -29,8 +29,15 @@ TreeBound::TreeBound(const Problem &problem, const PartialMatching &state, Bound
   children_.assign(p.n1, {});
   treeGroup_.assign(p.groups.size(), 0);
   anywhere_.assign(p.n1, Value{0, 0});
-  anywhereSettled_.assign(p.n1, 0);
-  memo_.assign(static_cast<std::size_t>(p.n1) * p.n2, Value{0, 0});
+  placed_.assign(static_cast<std::size_t>(p.n1) * p.n2, Value{0, 0});
+  hanging_.assign(static_cast<std::size_t>(p.n1) * p.n2, Value{0, 0});
+  nodeAt_.assign(static_cast<std::size_t>(p.n1) * p.n2, kInf);
+  for (int v = 0; v < p.n1; ++v)
+    for (int y = 0; y < p.n2; ++y) {
+      double cost = p.sub(v, y);
+      if (cost < kInf) cost += bounds.loopCost(v, y);
+      nodeAt_[static_cast<std::size_t>(v) * p.n2 + y] = cost;
+    }
   groupAt_.assign(p.groups.size() * static_cast<std::size_t>(p.n2), 0);
   // Half the least each group can cost with one end on each target: each
   // edge kept on one of the target edges there in its direction, or
@@ -50,7 +57,6 @@ TreeBound::TreeBound(const Problem &problem, const PartialMatching &state, Bound
         halfAt_[(gi * 2 + side) * p.n2 + y] = half;
       }
   groupAtStamp_.assign(p.groups.size(), 0);
-  stamp_.assign(static_cast<std::size_t>(p.n1) * p.n2, 0);
 }
 
 // What group `group` costs with its end `parentEnd` on z and the other on
@@ -60,38 +66,45 @@ double TreeBound::groupKeep(int group, int parentEnd, int z, int w) {
   return g.u == parentEnd ? groupCost(problem_, g, z, w, nullptr) : groupCost(problem_, g, w, z, nullptr);
 }
 
-TreeBound::Value TreeBound::placed(int v, int y) {
+void TreeBound::placeEverywhere(int v) {
   const Problem &p = problem_;
-  const std::size_t cell = static_cast<std::size_t>(v) * p.n2 + y;
-  if (stamp_[cell] == round_) return memo_[cell];
-  // The node, its loops and its groups to decided nodes, exactly.
-  double cost = p.sub(v, y);
-  if (cost < kInf) cost += bounds_.loopCost(v, y);
-  double magnitude = std::fabs(cost);
+  const int n2 = p.n2;
+  const double *node = nodeAt_.data() + static_cast<std::size_t>(v) * n2;
+  Value *row = placedRow(v);
+  // The node and its loops; then, term by term for every target at once
+  // (each target's sum in the same order), its groups to decided nodes,
+  // exactly, half of its other groups but the tree groups, and the subtrees
+  // of its children. (A sum that reaches +inf stays there.)
+  for (int y = 0; y < n2; ++y) {
+    const double cost = bounds_.placeable(v, y) ? node[y] : kInf;
+    row[y] = Value{cost, std::fabs(cost)};
+  }
   for (int gi : p.nodeGroups[v]) {
-    if (cost == kInf) break;
-    const int image = state_.image[otherEnd(p.groups[gi], v)];
-    if (image == kUnplaced) {
-      if (!treeGroup_[gi]) {
-        const double half = halfAt_[(gi * 2 + (p.groups[gi].u == v ? 0 : 1)) * p.n2 + y];
-        cost += half;
-        magnitude += std::fabs(half);
+    const PatternGroup &g = p.groups[gi];
+    const int image = state_.image[otherEnd(g, v)];
+    if (image == kUnplaced && treeGroup_[gi]) continue;
+    if (image < 0 && image != kUnplaced) {
+      const double c = bounds_.groupDeletion(gi);
+      for (int y = 0; y < n2; ++y) {
+        row[y].cost += c;
+        row[y].magnitude += std::fabs(c);
       }
       continue;
     }
-    const double c = image < 0 ? bounds_.groupDeletion(gi) : towardsPlaced(gi, v)[y];
-    cost += c;
-    magnitude += std::fabs(c);
+    const double *add = image == kUnplaced ? halfAt_.data() + (gi * 2 + (g.u == v ? 0 : 1)) * n2 : towardsPlaced(gi, v);
+    for (int y = 0; y < n2; ++y) {
+      row[y].cost += add[y];
+      row[y].magnitude += std::fabs(add[y]);
+    }
   }
   for (int d : children_[v]) {
-    if (cost == kInf) break;
-    const Value h = hanging(d, y);
-    cost += h.cost;
-    magnitude += h.magnitude;
+    const Value *h = hangingRow(d);
+    for (int y = 0; y < n2; ++y)
+      if (row[y].cost < kInf) {  // (a hanging row holds only what the parent may use)
+        row[y].cost += h[y].cost;
+        row[y].magnitude += h[y].magnitude;
+      }
   }
-  stamp_[cell] = round_;
-  memo_[cell] = Value{cost, magnitude};
-  return memo_[cell];
 }
 
 // What group gi costs with its unplaced end v on each target and its other
@@ -117,47 +130,45 @@ const double *TreeBound::towardsPlaced(int gi, int v) {
   return row;
 }
 
-TreeBound::Value TreeBound::hanging(int d, int z) {
+void TreeBound::hangEverywhere(int d) {
   const Problem &p = problem_;
   const int g = parentGroup_[d], from = parent_[d];
   // Its tree group lost: the subtree anywhere (or deleted).
-  const Value elsewhere = anywhere(d);
-  Value best{bounds_.groupDeletion(g) + elsewhere.cost, groups_.magnitude[g] + elsewhere.magnitude};
+  const Value elsewhere = anywhere_[d];
+  const Value lost{bounds_.groupDeletion(g) + elsewhere.cost, groups_.magnitude[g] + elsewhere.magnitude};
+  const Value *there = placedRow(d);
+  Value *row = hangingRow(d);
   const PatternGroup &group = p.groups[g];
-  if (group.edges.size() == 1) {
-    // One edge: each target edge at z in its direction, kept or deleted.
-    const int k = group.edges[0];
-    const double deletion = p.edgeDel[k];
-    const bool out = !p.directed || group.u == from;
-    for (int l : out ? p.targetOut[z] : p.targetIn[z]) {
-      const int w = p.otherTargetEnd(l, z);
-      if (!bounds_.placeable(d, w)) continue;
-      const double keep = std::min(p.edge(k, l), deletion);
-      const Value there = placed(d, w);
-      if (keep + there.cost < best.cost) best = Value{keep + there.cost, std::fabs(keep) + there.magnitude};
+  const bool single = group.edges.size() == 1;
+  // One edge: each target edge at z in its direction, kept or deleted.
+  const int k = group.edges[0];
+  const double deletion = p.edgeDel[k];
+  const bool out = !p.directed || group.u == from;
+  // (Only where the parent may go: nothing reads the rest.)
+  for (int z = 0; z < p.n2; ++z) {
+    if (!bounds_.placeable(from, z)) continue;
+    Value best = lost;
+    if (single) {
+      for (int l : out ? p.targetOut[z] : p.targetIn[z]) {
+        // (A target d may not use has an infinite cost there.)
+        const int w = p.otherTargetEnd(l, z);
+        const double keep = std::min(p.edge(k, l), deletion);
+        if (keep + there[w].cost < best.cost) best = Value{keep + there[w].cost, std::fabs(keep) + there[w].magnitude};
+      }
+    } else {
+      for (int w : p.targetNeighbours[z]) {  // (distinct)
+        if (!bounds_.placeable(d, w)) continue;
+        const double keep = groupKeep(g, from, z, w);
+        if (keep + there[w].cost < best.cost) best = Value{keep + there[w].cost, std::fabs(keep) + there[w].magnitude};
+      }
     }
-    return best;
+    row[z] = best;
   }
-  for (int w : p.targetNeighbours[z]) {  // (distinct)
-    if (!bounds_.placeable(d, w)) continue;
-    const double keep = groupKeep(g, from, z, w);
-    const Value there = placed(d, w);
-    if (keep + there.cost < best.cost) best = Value{keep + there.cost, std::fabs(keep) + there.magnitude};
-  }
-  return best;
-}
-
-TreeBound::Value TreeBound::anywhere(int v) {
-  if (!anywhereSettled_[v]) {
-    anywhere_[v] = free(v);
-    anywhereSettled_[v] = 1;
-  }
-  return anywhere_[v];
 }
 
 // Node r with nothing placed above it: on any free target, or deleted
 // (with its groups to decided nodes and the tree groups below it).
-TreeBound::Value TreeBound::free(int r) {
+TreeBound::Value TreeBound::anywhere(int r) const {
   const Problem &p = problem_;
   double added, key;
   bounds_.evaluateDeletion(r, added, key);
@@ -169,22 +180,19 @@ TreeBound::Value TreeBound::free(int r) {
     }
   for (int d : children_[r]) {
     const int g = parentGroup_[d];
-    const Value elsewhere = anywhere(d);
+    const Value elsewhere = anywhere_[d];
     best.cost += bounds_.groupDeletion(g) + elsewhere.cost;
     best.magnitude += groups_.magnitude[g] + elsewhere.magnitude;
   }
-  for (int y = 0; y < p.n2; ++y) {
-    if (!bounds_.placeable(r, y)) continue;
-    const Value there = placed(r, y);
-    if (there.cost < best.cost) best = there;
-  }
+  const Value *row = placed_.data() + static_cast<std::size_t>(r) * p.n2;
+  for (int y = 0; y < p.n2; ++y)
+    if (row[y].cost < best.cost) best = row[y];
   return best;
 }
 
 double TreeBound::bound(double &magnitude) {
   const Problem &p = problem_;
   if (++round_ == 0) {
-    std::fill(stamp_.begin(), stamp_.end(), 0u);
     std::fill(groupAtStamp_.begin(), groupAtStamp_.end(), 0u);
     round_ = 1;
   }
@@ -221,7 +229,13 @@ double TreeBound::bound(double &magnitude) {
     order_.push_back(i);
     for (std::size_t q = from; q < order_.size(); ++q) reachFrom(order_[q]);
   }
-  for (int v : order_) anywhereSettled_[v] = 0;
+  // Children before their parents.
+  for (std::size_t q = order_.size(); q-- > 0;) {
+    const int v = order_[q];
+    placeEverywhere(v);
+    anywhere_[v] = anywhere(v);
+    if (parent_[v] >= 0 && !state_.isPlaced(parent_[v])) hangEverywhere(v);
+  }
 
   double total = state_.cost;
   magnitude = 0;
@@ -231,7 +245,7 @@ double TreeBound::bound(double &magnitude) {
     const int c = order_[q];
     if (q < anchored && !state_.isPlaced(parent_[c])) continue;
     if (q >= anchored && parent_[c] >= 0) continue;
-    const Value best = free(c);
+    const Value best = anywhere_[c];
     total += best.cost;
     magnitude += best.magnitude;
     if (total == kInf) return kInf;

@@ -38,35 +38,35 @@ class TreeBound {
     double cost;
     double magnitude;
   };
-  // Node v on target y with its subtree (memoised for this search node).
-  Value placed(int v, int y);
-  // Child d of a node on target z: kept next to z, or its tree group lost.
-  Value hanging(int d, int z);
-  // The least a subtree can cost with its root anywhere or deleted, worked
-  // out when first asked.
-  Value anywhere(int v);
-  // Root of a tree with nothing placed above it: anywhere, or deleted.
-  Value free(int r);
+  // Worked out bottom up, children before their parents, each for every
+  // target at once:
+  // node v on target y with its subtree (+inf where v may not go);
+  void placeEverywhere(int v);
+  // child d of a node on target z: kept next to z, or its tree group lost;
+  void hangEverywhere(int d);
+  // the least v's subtree can cost with v anywhere or deleted.
+  Value anywhere(int v) const;
   double groupKeep(int group, int parentEnd, int z, int w);
   const double *towardsPlaced(int gi, int v);
+  Value *placedRow(int v) { return placed_.data() + static_cast<std::size_t>(v) * problem_.n2; }
+  Value *hangingRow(int v) { return hanging_.data() + static_cast<std::size_t>(v) * problem_.n2; }
 
   const Problem &problem_;
   const PartialMatching &state_;
   Bounds &bounds_;
   bool active_ = false;
   const GroupCosts &groups_;
+  std::vector<double> nodeAt_;  // n1 x n2: node cost with its loops
 
   // Per search node.
   std::vector<int> parent_, parentGroup_;  // tree group of each reached node, -1
   std::vector<std::vector<int>> children_;
   std::vector<int> order_;  // reached nodes, parents first
   std::vector<char> treeGroup_;
-  std::vector<Value> anywhere_;  // per node: its subtree, placed anywhere
-  std::vector<char> anywhereSettled_;
-  std::vector<Value> memo_;           // n1 x n2
-  std::vector<std::uint32_t> stamp_;  // n1 x n2
-  std::vector<double> groupAt_;       // groups x n2, see towardsPlaced
-  std::vector<double> halfAt_;        // groups x 2 ends x n2
+  std::vector<Value> anywhere_;        // per node
+  std::vector<Value> placed_, hanging_;  // n1 x n2 each
+  std::vector<double> groupAt_;        // groups x n2, see towardsPlaced
+  std::vector<double> halfAt_;         // groups x 2 ends x n2
   std::vector<std::uint32_t> groupAtStamp_;
   std::uint32_t round_ = 0;
   std::vector<char> reached_;

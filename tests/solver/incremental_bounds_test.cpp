@@ -1,7 +1,9 @@
 // What the bounds and the choice of the next node keep up to date as nodes
 // are placed and taken back, against the same worked out from scratch, on
 // random walks of place / take back over patterns with many interchangeable
-// nodes (so the classes of idle nodes hold several members).
+// nodes (so the classes of idle nodes hold several members). The walk's
+// bounds keep placements evaluated at earlier steps; the fresh ones work
+// every one out.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -160,6 +162,17 @@ TEST(IncrementalBounds, MatchWhatIsWorkedOutFromScratch) {
       fresh.startRound(cuts);
       Frontier scratch;
       scratch.reset(p.n1);
+      // Each placement as the walk's bounds keep it (worked out at some
+      // earlier step, where its surroundings have not changed since).
+      for (int i = 0; i < p.n1; ++i)
+        for (int j = 0; j < p.n2 && !state.isPlaced(i); ++j) {
+          if (state.targetUsed[j]) continue;
+          double keptAdded, keptKey, added, key;
+          bounds.evaluatePlacement(i, j, keptAdded, keptKey);
+          fresh.evaluatePlacement(i, j, added, key);
+          ASSERT_EQ(keptAdded, added) << "node " << i << " on " << j << ", step " << step;
+          ASSERT_EQ(keptKey, key) << "node " << i << " on " << j << ", step " << step;
+        }
       const double want = fresh.assess(scratch);
       const double got = bounds.assess(kept);
       SCOPED_TRACE("step " + std::to_string(step));
