@@ -393,14 +393,17 @@ void BranchAndBound::takeBackTo(std::size_t mark) {
 bool BranchAndBound::structureAllows() {
   if (std::isinf(limit_)) return true;
   double magnitude;
-  if (cycleBound_.active()) {
-    const double bound = cycleBound_.bound(magnitude);
+  // The tree bound first: where both run (small targets) it prunes far more
+  // often, and the cycle bound's narrowing is only wanted where it does not.
+  if (treeBound_.active()) {
+    const double bound = treeBound_.bound(magnitude);
     if (!bounds_.wholeMayBeBelow(bound, magnitude, limit_)) return false;
-    cycleBound_.narrowFrontier(frontier_, limit_);
   }
-  if (!treeBound_.active()) return true;
-  const double bound = treeBound_.bound(magnitude);
-  return bounds_.wholeMayBeBelow(bound, magnitude, limit_);
+  if (!cycleBound_.active()) return true;
+  const double bound = cycleBound_.bound(magnitude);
+  if (!bounds_.wholeMayBeBelow(bound, magnitude, limit_)) return false;
+  cycleBound_.narrowFrontier(frontier_, limit_);
+  return true;
 }
 
 // Places every unplaced node as completion_ says and offers the matching.
