@@ -99,9 +99,13 @@ void CycleBound::findCycles() {
   if (found.size() > kMostCycles) found.resize(kMostCycles);
   cycles_ = std::move(found);
   blockedAtRoot_.assign(cycles_.size(), 0);
+  carriedOn_.assign(cycles_.size(), {});
+  blockedUnder_.assign(cycles_.size(), {});
 }
 
 void CycleBound::startRound() {
+  // (Made under other cuts.)
+  for (std::vector<int> &under : blockedUnder_) under.clear();
   for (std::size_t c = 0; c < cycles_.size(); ++c) {
     const Cycle &cycle = cycles_[c];
     steps_ = 0;
@@ -131,14 +135,39 @@ bool CycleBound::joined(int group, int from, int x, int y) const {
 
 bool CycleBound::embeds(const Cycle &c, int anchor, int x, bool ignoreUsed) {
   walk_.assign(1, x);
+  around_.resize(c.nodes.size());
   return extend(c, anchor, 0, x, ignoreUsed);
+}
+
+bool CycleBound::stillCarried(int cycle) const {
+  const std::vector<int> &on = carriedOn_[cycle];
+  if (on.empty()) return false;
+  const std::vector<int> &nodes = cycles_[cycle].nodes;
+  for (std::size_t t = 0; t < nodes.size(); ++t) {
+    const int v = nodes[t], image = state_.image[v];
+    if (image == kUnplaced ? !usable(v, on[t], false) : image != on[t]) return false;
+  }
+  return true;
+}
+
+bool CycleBound::stillBlocked(int cycle) const {
+  const std::vector<int> &under = blockedUnder_[cycle];
+  if (under.empty()) return false;
+  for (std::size_t i = 0; i < under.size(); ++i)
+    if (under[i] != kUnplaced && state_.image[i] != under[i]) return false;
+  return true;
 }
 
 // The walk has gone `step` groups from the anchor and stands on x.
 bool CycleBound::extend(const Cycle &c, int anchor, int step, int x, bool ignoreUsed) {
   const int length = static_cast<int>(c.nodes.size());
   const int at = (anchor + step) % length;
-  if (step == length - 1) return joined(c.groups[at], c.nodes[at], x, walk_[0]);
+  around_[at] = x;
+  if (step == length - 1) {
+    if (!joined(c.groups[at], c.nodes[at], x, walk_[0])) return false;
+    if (checked_ >= 0) carriedOn_[checked_] = around_;
+    return true;
+  }
   if (++steps_ > stepLimit_) return true;  // cut short: it may
   const int next = (at + 1) % length;
   const int v = c.nodes[next];
@@ -202,9 +231,23 @@ double CycleBound::bound(double &magnitude) {
       }
     }
     if (hit || !open) continue;
-    steps_ = 0;
-    stepLimit_ = kCheckSteps;
-    const bool blocked = anchor < 0 ? blockedAtRoot_[ci] != 0 : !embeds(c, anchor, state_.image[c.nodes[anchor]], false);
+    bool blocked;
+    if (anchor < 0) {
+      blocked = blockedAtRoot_[ci] != 0;
+    } else if (stillCarried(static_cast<int>(ci))) {
+      blocked = false;
+    } else if (stillBlocked(static_cast<int>(ci))) {
+      blocked = true;
+    } else {
+      steps_ = 0;
+      stepLimit_ = kCheckSteps;
+      checked_ = static_cast<int>(ci);
+      blocked = !embeds(c, anchor, state_.image[c.nodes[anchor]], false);
+      checked_ = -1;
+      // (A check cut short counts the cycle as carried: only a complete one
+      // shows it blocked.)
+      if (blocked) blockedUnder_[ci] = state_.image;
+    }
     if (blocked) blocked_.push_back({static_cast<int>(ci), extra});
   }
   if (blocked_.empty()) return total;

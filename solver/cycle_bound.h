@@ -71,8 +71,20 @@ class CycleBound {
   std::vector<Cycle> cycles_;
   const GroupCosts groups_;
   std::vector<char> blockedAtRoot_;  // per cycle: no target cycle carries it
+  // What earlier checks showed, kept for later search nodes: per cycle, the
+  // targets (position by position) of the last target cycle found to carry
+  // it, which carries it again while its placed nodes lie there and its
+  // other targets stay free; and the partial matching under which no target
+  // cycle carried it (empty: none), which holds for every matching that
+  // extends that one (more placed, more targets used: fewer ways).
+  std::vector<std::vector<int>> carriedOn_, blockedUnder_;
+  bool stillCarried(int cycle) const;
+  bool stillBlocked(int cycle) const;
+  int checked_ = -1;  // the cycle `extend` works on
+
   // Scratch.
   std::vector<int> walk_;  // targets of the walk being built
+  std::vector<int> around_;  // the walk's target at each position of the cycle
   long steps_ = 0, stepLimit_ = 0;
   struct Blocked {
     int cycle;
