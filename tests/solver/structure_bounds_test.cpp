@@ -126,6 +126,36 @@ TEST(CycleBound, SeesThePlacedImagesAndNarrowsTheFrontier) {
   }
 }
 
+// What one search node learns of a cycle is kept for the next: a target
+// cycle that carried it, and a partial matching under which none did. A
+// placement that takes a target of the carrying cycle, and a placement
+// taken back from under a blocked cycle, each change the answer.
+TEST(CycleBound, KeepsWhatItLearnedOnlyWhileItHolds) {
+  // A triangle 0-1-2 and a node 3 of its own.
+  const GraphCosts pattern = graph(4, {{0, 1}, {1, 2}, {2, 0}}, kBig);
+  // The target's only triangle 0-1-2, with a tail 2-3-4.
+  const GraphCosts target = graph(5, {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 4}}, kBig);
+  Search s(model(pattern, target));
+  s.place(0, 0);
+  EXPECT_EQ(s.cycleBound(), 0);
+  s.place(3, 1);  // the triangle's target 1 taken: nothing carries it
+  EXPECT_EQ(s.cycleBound(), kBig);
+  s.state.unplace(3, 0, 0);
+  EXPECT_EQ(s.cycleBound(), 0);
+  s.place(3, 4);  // away from the triangle
+  EXPECT_EQ(s.cycleBound(), 0);
+  s.state.unplace(3, 0, 0);
+  s.place(3, 2);
+  EXPECT_EQ(s.cycleBound(), kBig);
+  s.state.unplace(3, 0, 0);
+  s.state.unplace(0, 0, 0);
+  s.place(0, 4);
+  EXPECT_EQ(s.cycleBound(), kBig);
+  s.state.unplace(0, 0, 0);
+  s.place(0, 2);
+  EXPECT_EQ(s.cycleBound(), 0);
+}
+
 // A path a-b-c: a may only go to target 0; b costs 5 next to it and 0 on
 // target 4, far away; c costs 0 anywhere. Deleting the edge a-b costs 100,
 // so the cheapest completion pays 5 for b, which every per-node bound
