@@ -97,9 +97,105 @@ bool Assignment::augment(int r) {
   return true;
 }
 
+// The same over the finite cells alone, for sparse matrices: only the
+// columns a path has reached so far (`reached_`, each with its distance
+// still open) are candidates for the next step.
+bool Assignment::augmentSparse(int r) {
+  const double kInf = HUGE_VAL;
+  std::vector<double> &u = rowPotential_, &v = columnPotential_;
+  std::vector<int> &holder = columnHolder_;
+  for (int j : reached_) minReduced_[j] = kInf;
+  for (int j : settled_) settledMark_[j] = 0;
+  reached_.clear();
+  settled_.clear();
+  holder[0] = r + 1;
+  int j0 = 0;
+  double reached = 0;  // distance of the column settled last
+  bool found = false;
+  std::size_t open = 0;  // reached_[open..] are not settled yet
+  for (;;) {
+    const int i0 = holder[j0];
+    settledMark_[j0] = 1;
+    const double *line = row(i0 - 1);
+    const double base = reached - u[i0];
+    for (int q = finiteStart_[i0 - 1]; q < finiteStart_[i0]; ++q) {
+      const int j = finiteColumns_[q];
+      if (settledMark_[j]) continue;
+      const double cur = base + line[j - 1] - v[j];
+      if (cur < minReduced_[j]) {
+        if (minReduced_[j] == kInf) reached_.push_back(j);
+        minReduced_[j] = cur;
+        via_[j] = j0;
+      }
+    }
+    double delta = kInf;
+    std::size_t at = 0;
+    for (std::size_t q = open; q < reached_.size(); ++q)
+      if (minReduced_[reached_[q]] < delta) {
+        delta = minReduced_[reached_[q]];
+        at = q;
+      }
+    if (delta == kInf) break;  // every column left is forbidden from here
+    // Settled columns move to the front of reached_.
+    std::swap(reached_[at], reached_[open]);
+    const int j1 = reached_[open++];
+    settled_.push_back(j0);
+    reached = delta;
+    j0 = j1;
+    if (holder[j0] == 0) {
+      found = true;
+      break;
+    }
+  }
+  settledMark_[j0] = 1;  // (cleared with the others next time)
+  settled_.push_back(j0);
+  // Potentials: what the step-by-step form would have added by now (the
+  // column settled last adds nothing).
+  for (std::size_t q = 0; q + 1 < settled_.size(); ++q) {
+    const int j = settled_[q];
+    const double gain = reached - (j == 0 ? 0.0 : minReduced_[j]);
+    u[holder[j]] += gain;
+    if (j != 0) v[j] -= gain;
+  }
+  if (!found) {
+    holder[0] = 0;
+    return false;
+  }
+  do {
+    int j1 = via_[j0];
+    holder[j0] = holder[j1];
+    rowColumn_[holder[j0] - 1] = j0 - 1;
+    j0 = j1;
+  } while (j0);
+  holder[0] = 0;
+  return true;
+}
+
 bool Assignment::solve() {
+  // Rows that list a few columns each (on large targets) take the sparse
+  // form; small matrices the plain one.
+  if (static_cast<std::size_t>(rows_) * cols_ < kSparseFrom) {
+    for (int r = 0; r < rows_; ++r)
+      if (rowColumn_[r] < 0 && !augment(r)) return false;
+    return true;
+  }
+  finiteStart_.assign(1, 0);
+  finiteColumns_.clear();
+  for (int r = 0; r < rows_; ++r) {
+    const double *line = row(r);
+    for (int c = 0; c < cols_; ++c)
+      if (line[c] < HUGE_VAL) finiteColumns_.push_back(c + 1);
+    finiteStart_.push_back(static_cast<int>(finiteColumns_.size()));
+  }
+  const bool sparse = finiteColumns_.size() * kSparseFraction < static_cast<std::size_t>(rows_) * cols_;
+  if (sparse) {
+    minReduced_.assign(cols_ + 1, HUGE_VAL);
+    settledMark_.assign(cols_ + 1, 0);
+    reached_.clear();
+    settled_.clear();
+  }
   for (int r = 0; r < rows_; ++r)
-    if (rowColumn_[r] < 0 && !augment(r)) return false;
+    if (rowColumn_[r] < 0 && !(sparse ? augmentSparse(r) : augment(r))) return false;
   return true;
 }
 

@@ -56,6 +56,13 @@ class Assignment {
   std::vector<double> rowPotential_, columnPotential_, minReduced_;
   std::vector<int> columnHolder_, via_, rowColumn_;
   std::vector<int> open_, settled_;  // scratch of augment: columns not yet settled, settled
+  // The sparse form: each row's finite columns (1-based), the columns a path
+  // reached, and which are settled.
+  static constexpr std::size_t kSparseFraction = 4;  // at most this share of cells finite
+  static constexpr std::size_t kSparseFrom = 256;    // cells
+  bool augmentSparse(int r);
+  std::vector<int> finiteStart_, finiteColumns_, reached_;
+  std::vector<char> settledMark_;
 };
 
 // The assignment of an n x m matrix (row-major, m >= n) from scratch: fills

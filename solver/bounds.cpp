@@ -388,13 +388,16 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
   double sum = 0;
   bool clash = false;
   edgePicks_.clear();
-  for (int k : edges) {
+  double firstTwo[2] = {0, 0};  // the cheapest choices of the first two edges
+  for (std::size_t r = 0; r < edges.size(); ++r) {
+    const int k = edges[r];
     const double *row = p.edgeSub + static_cast<std::size_t>(k) * p.e2;
     double best = p.edgeDel[k];
     int pick = -1;
     for (int l : at)
       if (!state_.targetUsed[problem_.otherTargetEnd(l, j)] && row[l] < best) best = row[l], pick = l;
     if (best == kInf) return kInf;
+    if (r < 2) firstTwo[r] = best;
     sum += best;
     if (pick >= 0) {
       clash = clash || std::find(edgePicks_.begin(), edgePicks_.end(), pick) != edgePicks_.end();
@@ -402,6 +405,19 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
     }
   }
   if (!clash) return sum;
+  if (edges.size() == 2) {
+    // Both want the same target edge: one takes it, the other its next
+    // choice (another free target edge, or deletion).
+    double next[2];
+    for (int r = 0; r < 2; ++r) {
+      const double *row = p.edgeSub + static_cast<std::size_t>(edges[r]) * p.e2;
+      double best = p.edgeDel[edges[r]];
+      for (int l : at)
+        if (l != edgePicks_[0] && !state_.targetUsed[problem_.otherTargetEnd(l, j)] && row[l] < best) best = row[l];
+      next[r] = best;
+    }
+    return std::min(firstTwo[0] + next[1], next[0] + firstTwo[1]);
+  }
   edgeColumns_.clear();
   for (int l : at)
     if (!state_.targetUsed[problem_.otherTargetEnd(l, j)]) edgeColumns_.push_back(l);

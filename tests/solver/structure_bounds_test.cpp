@@ -156,6 +156,25 @@ TEST(CycleBound, KeepsWhatItLearnedOnlyWhileItHolds) {
   EXPECT_EQ(s.cycleBound(), 0);
 }
 
+// A node whose two edges to unplaced neighbours both want the same target
+// edge: one takes it, the other its next choice, whichever sums less; with
+// that next choice's other end used, a deletion.
+TEST(OpenEdges, TwoEdgesWantingOneTargetEdge) {
+  const GraphCosts star = graph(4, {{0, 1}, {0, 2}}, 10);  // and a node 3 of its own
+  const GraphCosts target = graph(4, {{0, 1}, {0, 2}}, 10);
+  CostModel m = model(star, target);
+  // Pattern edge k on target edge l at edgeDistance[k * 2 + l].
+  m.edgeDistance = {1, 5, 1, 2};
+  Search s(m);
+  double added, key;
+  s.bounds.evaluatePlacement(0, 0, added, key);
+  EXPECT_EQ(added, 0);
+  EXPECT_EQ(key, 0.5 * (1 + 2));
+  s.place(3, 2);  // target edge 1 leads to a used target now
+  s.bounds.evaluatePlacement(0, 0, added, key);
+  EXPECT_EQ(key, 0.5 * (1 + 10));
+}
+
 // A path a-b-c: a may only go to target 0; b costs 5 next to it and 0 on
 // target 4, far away; c costs 0 anywhere. Deleting the edge a-b costs 100,
 // so the cheapest completion pays 5 for b, which every per-node bound
