@@ -287,10 +287,15 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
       if (parent->privateHeld[unplacedNodes_[r]])
         a.setColumnPotential(shared + r, parent->privatePotential[unplacedNodes_[r]]);
   }
+  // (Row by row over its listed cells and its own column: the others are
+  // forbidden.)
   for (int r = 0; r < rows; ++r) {
     const double *line = a.row(r);
-    double m = kInf;
-    for (int c = 0; c < cols; ++c) m = std::min(m, line[c] - a.columnPotential(c));
+    double m = line[shared + r] - a.columnPotential(shared + r);
+    for (int q = listFirst_[r]; q < listFirst_[r + 1]; ++q) {
+      const int c = columnOf_[listed_[q].first];
+      m = std::min(m, line[c] - a.columnPotential(c));
+    }
     if (m == kInf) {
       for (int c = 0; c < shared; ++c) columnOf_[columnTargets_[c]] = -1;
       return kInf;  // a node with no option at all
@@ -311,13 +316,19 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
         a.assign(r, c);
     }
     // A free column keeps a potential below 0 only as far as some row
-    // needs it to.
-    for (int c = 0; c < cols; ++c) {
-      if (a.holderOf(c) >= 0 || a.columnPotential(c) >= 0) continue;
-      double m = 0;
-      for (int r = 0; r < rows; ++r) m = std::min(m, a.cell(r, c) - a.rowPotential(r));
-      a.setColumnPotential(c, m);
+    // needs it to (the rows that list it, or own it).
+    columnNeed_.assign(cols, 0.0);
+    for (int r = 0; r < rows; ++r) {
+      const double *line = a.row(r);
+      double &own = columnNeed_[shared + r];
+      own = std::min(own, line[shared + r] - a.rowPotential(r));
+      for (int q = listFirst_[r]; q < listFirst_[r + 1]; ++q) {
+        const int c = columnOf_[listed_[q].first];
+        columnNeed_[c] = std::min(columnNeed_[c], line[c] - a.rowPotential(r));
+      }
     }
+    for (int c = 0; c < cols; ++c)
+      if (a.holderOf(c) < 0 && a.columnPotential(c) < 0) a.setColumnPotential(c, columnNeed_[c]);
   }
   for (int c = 0; c < shared; ++c) columnOf_[columnTargets_[c]] = -1;
   if (!a.solve()) return kInf;

@@ -270,7 +270,7 @@ class Bounds : private PlacementObserver {
   // Scratch of assignmentBound.
   std::vector<std::pair<int, double>> listed_;
   std::vector<int> listFirst_, columnTargets_, columnOf_;
-  std::vector<double> privateCost_;
+  std::vector<double> privateCost_, columnNeed_;
   std::vector<char> nextToUsed_;  // free targets next to a used one
   Assignment assignment_;
   // What boundWith reads of the last assignment: whether it holds for the
