@@ -16,6 +16,9 @@ constexpr double kInf = HUGE_VAL;
 // Placements kept as evaluated for patterns x targets of up to this many
 // pairs (24 bytes each).
 constexpr std::size_t kMostEvaluated = std::size_t{1} << 18;
+// The target edge between two target nodes is looked up in a table on
+// targets of up to this many nodes.
+constexpr int kMostTableTargets = 512;
 
 // Whether every sum of at most `terms` figures of the search, and of their
 // halves, is exact: all finite figures are whole multiples of 2^low (their
@@ -91,6 +94,18 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
     double h = 0;
     for (int gi : p.nodeGroups[i]) h += 0.5 * groupDeletion_[gi];
     halfEdgeDeletion_[i] = h;
+  }
+  if (n2 <= kMostTableTargets && p.mustCoverEdgeCount == 0) {
+    edgeBetween_.assign(static_cast<std::size_t>(n2) * n2, -1);
+    const GraphCosts &tg = p.model->target;
+    for (int l = 0; l < p.e2; ++l) {
+      const int x = tg.edgeSource[l], y = tg.edgeTarget[l];
+      if (x == y) continue;
+      for (int way = 0; way < (p.directed ? 1 : 2); ++way) {
+        int &at = edgeBetween_[static_cast<std::size_t>(way == 0 ? x : y) * n2 + (way == 0 ? y : x)];
+        at = at == -1 ? l : -2;
+      }
+    }
   }
   // Static estimate of each placement with all neighbours unplaced and
   // every target node free (the state is still empty). A node without
@@ -362,7 +377,7 @@ void Bounds::workOutPlacement(int i, int j, double &added, double &key) {
     } else if (img < 0) {
       c += groupDeletion_[gi];
     } else {
-      c += g.u == i ? groupCost(p, g, j, img, nullptr) : groupCost(p, g, img, j, nullptr);
+      c += placedGroupCost(g, i, j, img);
     }
   }
   added = c;
@@ -373,6 +388,20 @@ void Bounds::workOutPlacement(int i, int j, double &added, double &key) {
   // The cheapest the edges to unplaced neighbours can cost.
   const double open = openEdgeCost(openEdges_[0], true, j) + openEdgeCost(openEdges_[1], false, j);
   key = open == kInf ? kInf : c + 0.5 * open;
+}
+
+// As groupCost; a single edge between two targets that one target edge
+// joins (or none) by the table.
+double Bounds::placedGroupCost(const PatternGroup &g, int i, int j, int img) const {
+  const Problem &p = problem_;
+  const int x = g.u == i ? j : img, y = g.u == i ? img : j;
+  if (!edgeBetween_.empty() && g.edges.size() == 1) {
+    const int l = edgeBetween_[static_cast<std::size_t>(x) * p.n2 + y];
+    const int k = g.edges[0];
+    if (l == -1) return p.edgeDel[k];
+    if (l >= 0) return std::min(p.edge(k, l), p.edgeDel[k]);
+  }
+  return groupCost(p, g, x, y, nullptr);
 }
 
 // The least that pattern edges `edges` (all leaving the node placed at j

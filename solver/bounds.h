@@ -197,6 +197,8 @@ class Bounds : private PlacementObserver {
   void buildIdleClasses();
   std::size_t index(int i, int j) const { return static_cast<std::size_t>(i) * problem_.n2 + j; }
   void workOutPlacement(int i, int j, double &added, double &key);
+  // What group g costs with its end i on j and its other end on img.
+  double placedGroupCost(const PatternGroup &g, int i, int j, int img) const;
   double openEdgeCost(const std::vector<int> &edges, bool out, int j);
   const std::vector<int> &edgesAt(int j, bool out) const;
   double farBound(int i) const;
@@ -218,6 +220,9 @@ class Bounds : private PlacementObserver {
   std::vector<double> estimates_;
   std::vector<std::vector<int>> targetsByEstimate_;
   std::vector<double> edgeCheapest_;  // cheapest cost of each pattern edge anywhere
+  // On small targets with nothing to cover, n2 x n2: the target edge from x
+  // to y (undirected: joining them), -1 none, -2 several.
+  std::vector<int> edgeBetween_;
   double creationStep_ = 0;
   bool fewCostValues_ = false;
   // Where every cost is a whole multiple of costGrid_ (0: not so), a sum of
