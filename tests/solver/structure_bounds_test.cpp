@@ -42,9 +42,9 @@ CostModel model(GraphCosts pattern, GraphCosts target) {
 // The search's pieces for one model (kept: the problem points into it), a
 // round started with no cuts.
 struct Search {
-  explicit Search(CostModel m)
+  explicit Search(CostModel m, bool directed = false)
       : costs(std::move(m)),
-        problem(buildProblem(costs, MatchMode::Subgraph, false)),
+        problem(buildProblem(costs, MatchMode::Subgraph, directed)),
         cuts(problem.n1, problem.n2, CutKind::SameNodeMap),
         state(problem),
         marks(problem.n2),
@@ -173,6 +173,30 @@ TEST(OpenEdges, TwoEdgesWantingOneTargetEdge) {
   s.place(3, 2);  // target edge 1 leads to a used target now
   s.bounds.evaluatePlacement(0, 0, added, key);
   EXPECT_EQ(key, 0.5 * (1 + 10));
+}
+
+// The edge to a placed neighbour costs what the target edges between the
+// two images offer: in its direction where directed, either way where not;
+// one, two or none of them.
+TEST(PlacedNeighbours, EdgeCostsBetweenTheImages) {
+  const GraphCosts pair = graph(2, {{0, 1}}, 10);
+  const GraphCosts target = graph(3, {{0, 1}, {1, 0}, {0, 2}, {0, 2}}, 10);
+  CostModel m = model(pair, target);
+  m.edgeDistance = {2, 3, 4, 1};
+  struct Case {
+    bool directed;
+    int neighbourOn, nodeOn;
+    double want;
+  } cases[] = {{true, 1, 0, 2},  {true, 0, 1, 3},  {false, 0, 1, 2}, {true, 2, 0, 1},
+               {false, 0, 2, 1}, {true, 1, 2, 10}, {true, 0, 2, 10}, {false, 1, 2, 10}};
+  for (const Case &c : cases) {
+    Search s(m, c.directed);
+    s.place(1, c.neighbourOn);
+    double added, key;
+    s.bounds.evaluatePlacement(0, c.nodeOn, added, key);
+    EXPECT_EQ(added, c.want) << (c.directed ? "directed" : "undirected") << ", 1 on " << c.neighbourOn
+                             << ", 0 on " << c.nodeOn;
+  }
 }
 
 // A path a-b-c: a may only go to target 0; b costs 5 next to it and 0 on
