@@ -100,12 +100,13 @@ void CycleBound::findCycles() {
   cycles_ = std::move(found);
   blockedAtRoot_.assign(cycles_.size(), 0);
   carriedOn_.assign(cycles_.size(), {});
-  blockedUnder_.assign(cycles_.size(), {});
+  blockedImages_.assign(cycles_.size(), {});
+  blockedUsed_.assign(cycles_.size(), {});
 }
 
 void CycleBound::startRound() {
   // (Made under other cuts.)
-  for (std::vector<int> &under : blockedUnder_) under.clear();
+  for (std::vector<int> &images : blockedImages_) images.clear();
   for (std::size_t c = 0; c < cycles_.size(); ++c) {
     const Cycle &cycle = cycles_[c];
     steps_ = 0;
@@ -151,10 +152,17 @@ bool CycleBound::stillCarried(int cycle) const {
 }
 
 bool CycleBound::stillBlocked(int cycle) const {
-  const std::vector<int> &under = blockedUnder_[cycle];
-  if (under.empty()) return false;
-  for (std::size_t i = 0; i < under.size(); ++i)
-    if (under[i] != kUnplaced && state_.image[i] != under[i]) return false;
+  const std::vector<int> &images = blockedImages_[cycle], &used = blockedUsed_[cycle];
+  if (images.empty()) return false;
+  for (int y : used)
+    if (!state_.targetUsed[y]) return false;
+  const std::vector<int> &nodes = cycles_[cycle].nodes;
+  for (std::size_t t = 0; t < nodes.size(); ++t) {
+    const int image = state_.image[nodes[t]];
+    if (images[t] != kUnplaced ? image != images[t]
+                               : image != kUnplaced && std::find(used.begin(), used.end(), image) != used.end())
+      return false;
+  }
   return true;
 }
 
@@ -178,7 +186,11 @@ bool CycleBound::extend(const Cycle &c, int anchor, int step, int x, bool ignore
   const bool out = !problem_.directed || g.u == c.nodes[at];
   for (int l : out ? problem_.targetOut[x] : problem_.targetIn[x]) {
     const int y = problem_.otherTargetEnd(l, x);
-    if (!usable(v, y, ignoreUsed) || std::find(walk_.begin(), walk_.end(), y) != walk_.end()) continue;
+    if (!bounds_.mayUse(v, y) || std::find(walk_.begin(), walk_.end(), y) != walk_.end()) continue;
+    if (!ignoreUsed && state_.targetUsed[y]) {
+      if (checked_ >= 0) usedSeen_.push_back(y);
+      continue;
+    }
     walk_.push_back(y);
     const bool found = extend(c, anchor, step + 1, y, ignoreUsed);
     walk_.pop_back();
@@ -242,11 +254,18 @@ double CycleBound::bound(double &magnitude) {
       steps_ = 0;
       stepLimit_ = kCheckSteps;
       checked_ = static_cast<int>(ci);
+      usedSeen_.clear();
       blocked = !embeds(c, anchor, state_.image[c.nodes[anchor]], false);
       checked_ = -1;
       // (A check cut short counts the cycle as carried: only a complete one
       // shows it blocked.)
-      if (blocked) blockedUnder_[ci] = state_.image;
+      if (blocked) {
+        std::sort(usedSeen_.begin(), usedSeen_.end());
+        usedSeen_.erase(std::unique(usedSeen_.begin(), usedSeen_.end()), usedSeen_.end());
+        blockedUsed_[ci] = usedSeen_;
+        blockedImages_[ci].resize(length);
+        for (int t = 0; t < length; ++t) blockedImages_[ci][t] = state_.image[c.nodes[t]];
+      }
     }
     if (blocked) blocked_.push_back({static_cast<int>(ci), extra});
   }

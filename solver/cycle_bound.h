@@ -74,13 +74,17 @@ class CycleBound {
   // What earlier checks showed, kept for later search nodes: per cycle, the
   // targets (position by position) of the last target cycle found to carry
   // it, which carries it again while its placed nodes lie there and its
-  // other targets stay free; and the partial matching under which no target
-  // cycle carried it (empty: none), which holds for every matching that
-  // extends that one (more placed, more targets used: fewer ways).
-  std::vector<std::vector<int>> carriedOn_, blockedUnder_;
+  // other targets stay free; and of the last check that found none, the
+  // images of its nodes then (kUnplaced: none) and the used targets that
+  // check came upon. No target cycle carries it while its nodes placed then
+  // stay where they were, those targets stay used and its other nodes are
+  // unplaced or on none of them: every walk around it then was open to that
+  // check too.
+  std::vector<std::vector<int>> carriedOn_, blockedImages_, blockedUsed_;
   bool stillCarried(int cycle) const;
   bool stillBlocked(int cycle) const;
-  int checked_ = -1;  // the cycle `extend` works on
+  int checked_ = -1;          // the cycle `extend` works on
+  std::vector<int> usedSeen_;  // used targets the check came upon
 
   // Scratch.
   std::vector<int> walk_;  // targets of the walk being built

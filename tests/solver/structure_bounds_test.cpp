@@ -128,8 +128,9 @@ TEST(CycleBound, SeesThePlacedImagesAndNarrowsTheFrontier) {
 
 // What one search node learns of a cycle is kept for the next: a target
 // cycle that carried it, and a partial matching under which none did. A
-// placement that takes a target of the carrying cycle, and a placement
-// taken back from under a blocked cycle, each change the answer.
+// placement that takes a target of the carrying cycle, a placement taken
+// back from under a blocked cycle, and a node of the cycle placed on the
+// target whose use blocked it, each change the answer.
 TEST(CycleBound, KeepsWhatItLearnedOnlyWhileItHolds) {
   // A triangle 0-1-2 and a node 3 of its own.
   const GraphCosts pattern = graph(4, {{0, 1}, {1, 2}, {2, 0}}, kBig);
@@ -148,12 +149,30 @@ TEST(CycleBound, KeepsWhatItLearnedOnlyWhileItHolds) {
   s.place(3, 2);
   EXPECT_EQ(s.cycleBound(), kBig);
   s.state.unplace(3, 0, 0);
+  s.place(2, 2);  // the target that blocked it, now the triangle's own
+  EXPECT_EQ(s.cycleBound(), 0);
+  s.state.unplace(2, 0, 0);
   s.state.unplace(0, 0, 0);
   s.place(0, 4);
   EXPECT_EQ(s.cycleBound(), kBig);
   s.state.unplace(0, 0, 0);
   s.place(0, 2);
   EXPECT_EQ(s.cycleBound(), 0);
+
+  // Two triangles 0-1-2 and 0-3-4 through target 0; nodes 3 and 4 of the
+  // pattern on their own. With both triangles taken, a node of the pattern's
+  // triangle placed on target 1 (taken before, by node 3) closes it again.
+  Search t(model(graph(5, {{0, 1}, {1, 2}, {2, 0}}, kBig),
+                 graph(5, {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {3, 4}, {4, 0}}, kBig)));
+  t.place(0, 0);
+  EXPECT_EQ(t.cycleBound(), 0);
+  t.place(3, 1);
+  EXPECT_EQ(t.cycleBound(), 0);
+  t.place(4, 3);
+  EXPECT_EQ(t.cycleBound(), kBig);
+  t.state.unplace(3, 0, 0);
+  t.place(1, 1);
+  EXPECT_EQ(t.cycleBound(), 0);
 }
 
 // A node whose two edges to unplaced neighbours both want the same target
