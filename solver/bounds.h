@@ -174,6 +174,9 @@ class Bounds : private PlacementObserver {
   const Cuts &cuts() const { return *cuts_; }
   const PairFilter &filter() const { return filter_; }
 
+  // Whether no cost of the model is below 0: then taking options away (as
+  // placing a node does) never lowers a node's cheapest option.
+  bool noNegativeCosts() const { return negativeTotal_ == 0; }
   // Rounding. A sum the search forms from amounts whose magnitudes add up to
   // `magnitude` is off from its exact value by at most sumError(magnitude)
   // (which also covers the negative parts that cancel inside the amounts).

@@ -52,6 +52,7 @@ class BranchOrdering {
   // so that later searches try the part that fails first. Only a search on
   // one thread learns (the weights are then a function of the input).
   void setLearning(bool learning) { learning_ = learning; }
+  bool learning() const { return learning_; }
   // Takes the weights another ordering of the same problem learned.
   void adoptWeights(const BranchOrdering &from) {
     weight_ = from.weight_;
