@@ -87,6 +87,12 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
   const int rounds = c.size == Size::Sparse ? 60 : c.unitLike ? 150 : c.threads == 0 ? 400 : c.threads == 2 ? 80 : 50;
   for (int round = 0; round < rounds; ++round) {
     CostModel model = test::randomModel(rng, round % 2 ? crowded : shape);
+    // Now and then no figure below 0, where the search may stop summing
+    // rises early.
+    if (round % 5 == 4)
+      for (std::vector<double> *figures : {&model.nodeDistance, &model.edgeDistance, &model.pattern.nodeCost,
+                                           &model.pattern.edgeCost, &model.target.nodeCost, &model.target.edgeCost})
+        for (double &v : *figures) v = std::fabs(v);
     Problem problem = buildProblem(model, c.graphEdit ? MatchMode::GraphEdit : MatchMode::Subgraph, c.directed);
     SearchParams params;
     // Now and then more solutions than one search under cuts 2 and 3 keeps:
