@@ -77,7 +77,15 @@ bool Assignment::augment(int r) {
       break;
     }
   }
-  // Potentials: what the step-by-step form would have added by now.
+  return finishPath(found, j0, reached);
+}
+
+// After a search from column 0 that settled settled_ and ended on column
+// j0 at distance `reached`: moves the potentials as the step-by-step form
+// would have by now and, when j0 is free (`found`), flips the path to it.
+bool Assignment::finishPath(bool found, int j0, double reached) {
+  std::vector<double> &u = rowPotential_, &v = columnPotential_;
+  std::vector<int> &holder = columnHolder_;
   for (int j : settled_) {
     const double gain = reached - (j == 0 ? 0.0 : minReduced_[j]);
     u[holder[j]] += gain;
@@ -147,28 +155,10 @@ bool Assignment::augmentSparse(int r) {
       break;
     }
   }
+  const bool done = finishPath(found, j0, reached);
   settledMark_[j0] = 1;  // (cleared with the others next time)
   settled_.push_back(j0);
-  // Potentials: what the step-by-step form would have added by now (the
-  // column settled last adds nothing).
-  for (std::size_t q = 0; q + 1 < settled_.size(); ++q) {
-    const int j = settled_[q];
-    const double gain = reached - (j == 0 ? 0.0 : minReduced_[j]);
-    u[holder[j]] += gain;
-    if (j != 0) v[j] -= gain;
-  }
-  if (!found) {
-    holder[0] = 0;
-    return false;
-  }
-  do {
-    int j1 = via_[j0];
-    holder[j0] = holder[j1];
-    rowColumn_[holder[j0] - 1] = j0 - 1;
-    j0 = j1;
-  } while (j0);
-  holder[0] = 0;
-  return true;
+  return done;
 }
 
 bool Assignment::solve() {

@@ -61,6 +61,7 @@ class Assignment {
   static constexpr std::size_t kSparseFraction = 4;  // at most this share of cells finite
   static constexpr std::size_t kSparseFrom = 256;    // cells
   bool augmentSparse(int r);
+  bool finishPath(bool found, int j0, double reached);
   std::vector<int> finiteStart_, finiteColumns_, reached_;
   std::vector<char> settledMark_;
 };
