@@ -14,8 +14,8 @@ namespace {
 
 constexpr double kInf = HUGE_VAL;
 // Placements kept as evaluated for patterns x targets of up to this many
-// pairs (24 bytes each).
-constexpr std::size_t kMostEvaluated = std::size_t{1} << 18;
+// pairs (24 bytes each, per thread).
+constexpr std::size_t kMostEvaluated = std::size_t{1} << 16;
 // The target edge between two target nodes is looked up in a table on
 // targets of up to this many nodes.
 constexpr int kMostTableTargets = 512;
