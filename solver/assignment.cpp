@@ -60,7 +60,9 @@ bool Assignment::augment(int r) {
         minReduced_[j] = cur;
         via_[j] = j0;
       }
-      if (minReduced_[j] < delta) {
+      // Among columns at the same distance a free one ends the path at
+      // once (costs on a coarse grid tie often).
+      if (minReduced_[j] < delta || (minReduced_[j] == delta && holder[j] == 0 && holder[open_[at]] != 0)) {
         delta = minReduced_[j];
         at = q;
       }

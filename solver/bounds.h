@@ -130,6 +130,10 @@ class Bounds : private PlacementObserver {
     for (KeptCells &k : keptCells_) k.valid = false;
   }
 
+  // Whether the assignment at this search node lists every free target for
+  // every unplaced node (few free targets, as in graph-edit pairs).
+  bool listsEveryTarget() const;
+
   // After assignmentBound: where its assignment lists every free target
   // for every row, the complete matching it describes (the placed nodes as
   // they are, each unplaced node on its column's target or deleted); false
@@ -303,7 +307,6 @@ class Bounds : private PlacementObserver {
   std::vector<char> nearPlaced_;  // scratch: targets next to b, pattern nodes next to a
   bool keepsCells() const;
   void listEveryTargetKept(const Frontier &f);
-  bool listsEveryTarget() const;
 };
 
 }  // namespace kestrel

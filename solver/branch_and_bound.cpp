@@ -398,7 +398,9 @@ bool BranchAndBound::structureAllows() {
     if (!bounds_.wholeMayBeBelow(bound, magnitude, limit_)) return false;
     cycleBound_.narrowFrontier(frontier_, limit_);
   }
-  if (!treeBound_.active()) return true;
+  // Where the assignment already prices every unplaced node on every free
+  // target (graph-edit pairs), the trees add next to nothing to it.
+  if (!treeBound_.active() || (problem_.mode == MatchMode::GraphEdit && bounds_.listsEveryTarget())) return true;
   const double bound = treeBound_.bound(magnitude);
   return bounds_.wholeMayBeBelow(bound, magnitude, limit_);
 }
