@@ -106,9 +106,15 @@ bool Assignment::solve() {
 }
 
 double Assignment::dual() const {
+  double magnitude;
+  return dual(magnitude);
+}
+
+double Assignment::dual(double &magnitude) const {
   double sum = 0;
-  for (int r = 1; r <= rows_; ++r) sum += rowPotential_[r];
-  for (int c = 1; c <= cols_; ++c) sum += columnPotential_[c];
+  magnitude = 0;
+  for (int r = 1; r <= rows_; ++r) sum += rowPotential_[r], magnitude += std::fabs(rowPotential_[r]);
+  for (int c = 1; c <= cols_; ++c) sum += columnPotential_[c], magnitude += std::fabs(columnPotential_[c]);
   return sum;
 }
 

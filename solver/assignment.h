@@ -45,8 +45,10 @@ class Assignment {
   bool augment(int r);
   // Augments every free row; false when one cannot be assigned.
   bool solve();
-  // The dual objective: a lower bound on every assignment.
+  // The dual objective: a lower bound on every assignment; the second form
+  // also gives the sum of the potentials' magnitudes.
   double dual() const;
+  double dual(double &magnitude) const;
 
  private:
   int rows_ = 0, cols_ = 0;

@@ -60,7 +60,7 @@ bool Bounds::assignmentBoundBelow(const Frontier &f, double limit) {
     return true;
   }
   double margin = 0;
-  const double bound = assignmentBound(f, margin);
+  const double bound = assignmentBound(f, margin, limit);
   return !(onCostGrid(bound - margin) >= limit);  // NaN (no bound) never prunes
 }
 
@@ -162,7 +162,7 @@ void Bounds::listEveryTargetKept(const Frontier &f) {
   here.valid = true;
 }
 
-double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
+double Bounds::assignmentBound(const Frontier &f, double &roundingMargin, double limit) {
   const Problem &p = problem_;
   const int rows = p.n1 - state_.placedCount;
   const double kNoBound = std::nan("");
@@ -320,7 +320,22 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
     }
   }
   for (int c = 0; c < shared; ++c) columnOf_[columnTargets_[c]] = -1;
-  if (!a.solve()) return kInf;
+  // Each augmenting path only raises the dual: once it reaches the limit
+  // (with the rounding that the potentials may carry) the search node is
+  // pruned, and the rest of the assignment is not needed.
+  for (int r = 0; r < rows; ++r) {
+    if (a.columnOf(r) >= 0) continue;
+    if (limit < kInf) {
+      double potentials;
+      const double bound = state_.cost + a.dual(potentials);
+      const double margin = terms * terms * DBL_EPSILON * (std::fabs(state_.cost) + potentials);
+      if (onCostGrid(bound - margin) >= limit) {
+        roundingMargin = margin;
+        return bound;
+      }
+    }
+    if (!a.augment(r)) return kInf;
+  }
 
   // The dual objective bounds the assignment from below, optimal or not.
   const double dual = a.dual();

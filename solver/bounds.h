@@ -121,8 +121,11 @@ class Bounds : private PlacementObserver {
   bool assignmentBoundBelow(const Frontier &f, double limit);
   // That bound on the whole matching (the placed cost included), with the
   // rounding it may carry; +inf when no assignment exists, NaN when it is
-  // not worked out (one node left, or too large a matrix).
-  double assignmentBound(const Frontier &f, double &roundingMargin);
+  // not worked out (one node left, or too large a matrix). Once the bound
+  // is seen to reach `limit` it is returned as it stands, without the
+  // assignment being finished (nothing is then kept for boundWith, the
+  // completion or the children).
+  double assignmentBound(const Frontier &f, double &roundingMargin, double limit = HUGE_VAL);
   // Drops the assignments kept for warm starts, so that what follows does
   // not depend on what this object searched before.
   void forgetWarmStarts() {
