@@ -89,6 +89,7 @@ bool Assignment::augment(int r) {
     holder[0] = 0;
     return false;
   }
+  rise_ = reached;
   do {
     int j1 = via_[j0];
     holder[j0] = holder[j1];

@@ -288,9 +288,13 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin, double
         a.setColumnPotential(shared + r, parent->privatePotential[unplacedNodes_[r]]);
   }
   for (int r = 0; r < rows; ++r) {
+    // (A row's finite cells: those it lists and its own column.)
     const double *line = a.row(r);
-    double m = kInf;
-    for (int c = 0; c < cols; ++c) m = std::min(m, line[c] - a.columnPotential(c));
+    double m = line[shared + r] - a.columnPotential(shared + r);
+    for (int q = listFirst_[r]; q < listFirst_[r + 1]; ++q) {
+      const int c = columnOf_[listed_[q].first];
+      m = std::min(m, line[c] - a.columnPotential(c));
+    }
     if (m == kInf) {
       for (int c = 0; c < shared; ++c) columnOf_[columnTargets_[c]] = -1;
       return kInf;  // a node with no option at all
@@ -320,21 +324,25 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin, double
     }
   }
   for (int c = 0; c < shared; ++c) columnOf_[columnTargets_[c]] = -1;
-  // Each augmenting path only raises the dual: once it reaches the limit
-  // (with the rounding that the potentials may carry) the search node is
-  // pruned, and the rest of the assignment is not needed.
-  for (int r = 0; r < rows; ++r) {
-    if (a.columnOf(r) >= 0) continue;
-    if (limit < kInf) {
-      double potentials;
-      const double bound = state_.cost + a.dual(potentials);
-      const double margin = terms * terms * DBL_EPSILON * (std::fabs(state_.cost) + potentials);
-      if (onCostGrid(bound - margin) >= limit) {
+  // Each augmenting path raises the dual by its length: once it reaches
+  // the limit (with the rounding that the potentials may carry, which each
+  // path raises by at most 2 * cols + 1 times its length) the search node
+  // is pruned, and the rest of the assignment is not needed.
+  {
+    double potentials;
+    double bound = state_.cost + a.dual(potentials);
+    double scale = std::fabs(state_.cost) + potentials;
+    for (int r = 0; r < rows; ++r) {
+      if (a.columnOf(r) >= 0) continue;
+      const double margin = terms * terms * DBL_EPSILON * scale;
+      if (limit < kInf && onCostGrid(bound - margin) >= limit) {
         roundingMargin = margin;
         return bound;
       }
+      if (!a.augment(r)) return kInf;
+      bound += a.lastRise();
+      scale += (2.0 * cols + 2) * a.lastRise();
     }
-    if (!a.augment(r)) return kInf;
   }
 
   // The dual objective bounds the assignment from below, optimal or not.
