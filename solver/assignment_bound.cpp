@@ -411,8 +411,21 @@ double Bounds::cellOf(int r, int j) const {
 double Bounds::boundWith(int i, int j) const {
   if (!forcedValid_) return -kInf;
   const int r = forcedRow_[i];
+  return boundWithCell(r, j, cellOf(r, j));
+}
+
+long Bounds::optionsWithin(int i, double limit) const {
+  if (!forcedValid_ || !forcedComplete_) return -1;
+  const int r = forcedRow_[i];
+  long count = onCostGrid(boundWithCell(r, -1, privateCost_[r])) < limit ? 1 : 0;
+  for (int q = listFirst_[r]; q < listFirst_[r + 1]; ++q)
+    if (onCostGrid(boundWithCell(r, listed_[q].first, listed_[q].second)) < limit) ++count;
+  return count;
+}
+
+double Bounds::boundWithCell(int r, int j, double cell) const {
   const double terms = problem_.n1 + 2.0;
-  double cell = cellOf(r, j), reduced;
+  double reduced;
   if (cell == kInf) return kInf;
   if (!forcedSolved_) {
     reduced = cell - forcedRowBest_[r];

@@ -149,6 +149,10 @@ class Bounds : private PlacementObserver {
   // its rounding allowed for (onCostGrid may raise it further). -inf where
   // this search node has no assignment.
   double boundWith(int i, int j) const;
+  // Where that assignment lists every free target: how many options of
+  // unplaced node i (targets and deletion) it leaves below `limit`; -1
+  // where it does not tell.
+  long optionsWithin(int i, double limit) const;
   // The least that a matching can sum to whose sum is at least `bound`:
   // where every cost is a whole multiple of one amount (unit-like costs),
   // the next such multiple up, less what the sums' rounding may take off;
@@ -281,6 +285,7 @@ class Bounds : private PlacementObserver {
   std::vector<int> forcedRow_, forcedColumn_, forcedTargets_;
   std::vector<double> forcedRowBest_;
   double cellOf(int r, int j) const;
+  double boundWithCell(int r, int j, double cell) const;
   void recordForced(bool complete, bool solved, double bound, double magnitude);
   // The assignment of each search depth, which its children start from.
   struct WarmStart {

@@ -68,10 +68,17 @@ int BranchOrdering::pick(const Frontier &f, double base, double limit) {
     };
     for (int i : state_.frontier()) {
       double thr = limit - (base - f.cheapest[i]);
-      long count = 0;
-      for (int q = f.first[i]; q < f.last[i]; ++q)
-        if (bounds_.mayBeBelow(f.options[q].key, thr) && withinLimit(i, f.options[q].target, limit)) ++count;
-      if (bounds_.mayBeBelow(f.farPlacement[i], thr)) count += std::max(1, p.n2 - state_.placedCount);  // an estimate, never 0
+      // Where the search node's assignment lists every free target, it
+      // tells how many options, near the placed neighbours or far, stay
+      // below the limit; else the near ones are counted and the far ones
+      // estimated.
+      long count = bounds_.optionsWithin(i, limit);
+      if (count < 0) {
+        count = 0;
+        for (int q = f.first[i]; q < f.last[i]; ++q)
+          if (bounds_.mayBeBelow(f.options[q].key, thr) && withinLimit(i, f.options[q].target, limit)) ++count;
+        if (bounds_.mayBeBelow(f.farPlacement[i], thr)) count += std::max(1, p.n2 - state_.placedCount);  // never 0
+      }
       if (count == 0) {
         noteFailure(i);
         return -1;
