@@ -90,6 +90,25 @@ int BranchOrdering::pick(const Frontier &f, double base, double limit) {
         bestScore = s;
       }
     }
+    // Where the assignment tells the idle nodes' options too, an idle node
+    // with fewer of them goes first (a frontier node on a tie): a node
+    // that has one option left, or none, is settled there, wherever it
+    // lies in the pattern.
+    if (bestScore > 0 && bounds_.optionsWithin(pick, limit) >= 0) {
+      for (int i = 0; i < p.n1; ++i) {
+        if (!state_.isIdle(i)) continue;
+        const long count = bounds_.optionsWithin(i, limit);
+        if (count == 0) {
+          noteFailure(i);
+          return -1;
+        }
+        const double s = score(i, count);
+        if (s < bestScore) {
+          pick = i;
+          bestScore = s;
+        }
+      }
+    }
     return pick;
   }
   auto consider = [&](int i) {
