@@ -26,8 +26,10 @@ constexpr Clock::duration kShortestInterval = std::chrono::milliseconds(1);
 // many): enough for threads that finish early to find more work.
 constexpr std::size_t kSubtrees = 512;
 // Search nodes the splits of one phase may spend before settling for fewer
-// subtrees.
-constexpr std::uint64_t kSplitEffort = 8 * kSubtrees;
+// subtrees (which the threads then share out as they run out of work): a
+// split runs on one thread, and where the bound prunes hard (graph-edit
+// pairs) the tree is narrow and a deep split did most of the search there.
+constexpr std::uint64_t kSplitEffort = kSubtrees;
 // Threads beyond the first each hold their own tables of pattern x target
 // cells; beyond this many cells in all, fewer threads run.
 constexpr double kCellsForThreads = 64.0 * 1024 * 1024;
