@@ -32,9 +32,10 @@ constexpr int kListed = 10;
 constexpr std::size_t kMaxCells = 20000;
 // Every row lists every free target while rows x free targets stays within
 // this and the free targets are not many more than the rows (graph-edit
-// pairs, small dense instances): on larger targets the complete listing
-// costs more than it prunes.
-constexpr std::size_t kMaxCompleteCells = 2500;
+// pairs of up to about 100 nodes, small dense instances; within kMaxCells
+// with the private columns): on larger targets the complete listing costs
+// more than it prunes.
+constexpr std::size_t kMaxCompleteCells = 10000;
 constexpr std::size_t kCompleteSlack = 8;
 // Cells kept per depth for the children, up to this many per depth.
 constexpr std::size_t kMaxKeptCells = 1 << 16;
