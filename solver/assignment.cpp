@@ -17,6 +17,7 @@ void Assignment::reset(int rows, int cols, bool ownColumns) {
   columnHolder_.assign(cols + 1, 0);
   via_.assign(cols + 1, 0);
   rowColumn_.assign(rows, -1);
+  indexed_ = false;
 }
 
 void Assignment::assign(int r, int c) {
@@ -31,7 +32,7 @@ void Assignment::assign(int r, int c) {
 // which keeps every reduced cost >= 0 and the path's pairs tight. Only the
 // columns still open are scanned at each step, and a row's own column only
 // once the path reaches that row.
-bool Assignment::augment(int r) {
+bool Assignment::augmentDense(int r) {
   const double kInf = HUGE_VAL;
   std::vector<double> &u = rowPotential_, &v = columnPotential_;
   std::vector<int> &holder = columnHolder_;
@@ -60,7 +61,9 @@ bool Assignment::augment(int r) {
         minReduced_[j] = cur;
         via_[j] = j0;
       }
-      if (minReduced_[j] < delta) {
+      // Among columns at the same distance a free one ends the path at
+      // once (costs on a coarse grid tie often).
+      if (minReduced_[j] < delta || (minReduced_[j] == delta && holder[j] == 0 && holder[open_[at]] != 0)) {
         delta = minReduced_[j];
         at = q;
       }
@@ -95,6 +98,7 @@ bool Assignment::finishPath(bool found, int j0, double reached) {
     holder[0] = 0;
     return false;
   }
+  rise_ = reached;
   do {
     int j1 = via_[j0];
     holder[j0] = holder[j1];
@@ -138,11 +142,14 @@ bool Assignment::augmentSparse(int r) {
     }
     double delta = kInf;
     std::size_t at = 0;
-    for (std::size_t q = open; q < reached_.size(); ++q)
-      if (minReduced_[reached_[q]] < delta) {
-        delta = minReduced_[reached_[q]];
+    for (std::size_t q = open; q < reached_.size(); ++q) {
+      const int j = reached_[q];
+      // (A free column among equally near ones, as in the plain form.)
+      if (minReduced_[j] < delta || (minReduced_[j] == delta && holder[j] == 0 && holder[reached_[at]] != 0)) {
+        delta = minReduced_[j];
         at = q;
       }
+    }
     if (delta == kInf) break;  // every column left is forbidden from here
     // Settled columns move to the front of reached_.
     std::swap(reached_[at], reached_[open]);
@@ -161,14 +168,13 @@ bool Assignment::augmentSparse(int r) {
   return done;
 }
 
-bool Assignment::solve() {
-  // Rows that list a few columns each (on large targets) take the sparse
-  // form; small matrices the plain one.
-  if (static_cast<std::size_t>(rows_) * cols_ < kSparseFrom) {
-    for (int r = 0; r < rows_; ++r)
-      if (rowColumn_[r] < 0 && !augment(r)) return false;
-    return true;
-  }
+// Rows that list a few columns each (on large targets) take the sparse
+// form; small matrices the plain one. Decided at the first path, once the
+// cells are in.
+void Assignment::index() {
+  indexed_ = true;
+  sparse_ = false;
+  if (static_cast<std::size_t>(rows_) * cols_ < kSparseFrom) return;
   finiteStart_.assign(1, 0);
   finiteColumns_.clear();
   for (int r = 0; r < rows_; ++r) {
@@ -177,22 +183,36 @@ bool Assignment::solve() {
       if (line[c] < HUGE_VAL) finiteColumns_.push_back(c + 1);
     finiteStart_.push_back(static_cast<int>(finiteColumns_.size()));
   }
-  const bool sparse = finiteColumns_.size() * kSparseFraction < static_cast<std::size_t>(rows_) * cols_;
-  if (sparse) {
+  sparse_ = finiteColumns_.size() * kSparseFraction < static_cast<std::size_t>(rows_) * cols_;
+  if (sparse_) {
     minReduced_.assign(cols_ + 1, HUGE_VAL);
     settledMark_.assign(cols_ + 1, 0);
     reached_.clear();
     settled_.clear();
   }
+}
+
+bool Assignment::augment(int r) {
+  if (!indexed_) index();
+  return sparse_ ? augmentSparse(r) : augmentDense(r);
+}
+
+bool Assignment::solve() {
   for (int r = 0; r < rows_; ++r)
-    if (rowColumn_[r] < 0 && !(sparse ? augmentSparse(r) : augment(r))) return false;
+    if (rowColumn_[r] < 0 && !augment(r)) return false;
   return true;
 }
 
 double Assignment::dual() const {
+  double magnitude;
+  return dual(magnitude);
+}
+
+double Assignment::dual(double &magnitude) const {
   double sum = 0;
-  for (int r = 1; r <= rows_; ++r) sum += rowPotential_[r];
-  for (int c = 1; c <= cols_; ++c) sum += columnPotential_[c];
+  magnitude = 0;
+  for (int r = 1; r <= rows_; ++r) sum += rowPotential_[r], magnitude += std::fabs(rowPotential_[r]);
+  for (int c = 1; c <= cols_; ++c) sum += columnPotential_[c], magnitude += std::fabs(columnPotential_[c]);
   return sum;
 }
 
