@@ -52,6 +52,7 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
       bounds_(problem, state_, marks_),
       cycleBound_(problem, state_, bounds_),
       treeBound_(problem, state_, bounds_, cycleBound_.groupCosts()),
+      pieceBound_(problem, state_, bounds_, params),
       ordering_(problem, state_, bounds_, marks_),
       exact_(problem),
       nogoods_(problem.n2) {
@@ -84,6 +85,9 @@ void BranchAndBound::startRound(const Cuts &cuts, int index, int keep) {
   lastCompletion_.clear();
   bounds_.startRound(cuts);
   if (cycleBound_.active()) cycleBound_.startRound();
+  // Pieces pay for themselves where earlier solutions under cuts 2 and 3
+  // used up the real occurrences.
+  pieceBound_.startRound(cuts, pieceBound_.sharing() || (index >= 2 && params_.cut != CutKind::SameNodeMap));
   lastProgress_ = Clock::now();
 }
 
@@ -97,6 +101,7 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int wan
   // Likewise when what earlier runs ruled out reaches past the cap.
   if (!(start.floorSum < capLimit_)) return Outcome::None;
   floorSum_ = std::max(start.floorSum, start.floor ? start.floor->upper : -kInf);
+  bandsCleared_ = -kInf;
   runLimit_ = std::min(capLimit_, start.below);
   incumbentLimit_ = limit_ = runLimit_;
   if (start.carried) {
@@ -173,6 +178,7 @@ void BranchAndBound::searchInBands() {
       limit_ = incumbentLimit_;
       // Everything left out costs at least the band's limit.
       if (full() && kept_.back().upper < bandLimit) return;
+      if (!stopped_) bandsCleared_ = bandLimit;
     }
     if (stopped_) return;
   }
@@ -218,6 +224,13 @@ bool BranchAndBound::searchWithRestarts() {
   nogoods_.clear();
   nodeBudget_ = threadBudget;
   return found;
+}
+
+double BranchAndBound::provenFloor() const {
+  const double floor = std::max(bandsCleared_, floorSum_);
+  // No matching sums below it; the exact costs may lie lower by the
+  // rounding of those sums.
+  return floor - bounds_.sumError(std::fabs(floor) + (kept_.empty() ? 0.0 : std::fabs(kept_.front().upper)));
 }
 
 bool BranchAndBound::expired() const { return params_.deadline && Clock::now() >= *params_.deadline; }
@@ -398,8 +411,12 @@ bool BranchAndBound::structureAllows() {
     if (!bounds_.wholeMayBeBelow(bound, magnitude, limit_)) return false;
     cycleBound_.narrowFrontier(frontier_, limit_);
   }
-  if (!treeBound_.active()) return true;
-  const double bound = treeBound_.bound(magnitude);
+  if (treeBound_.active()) {
+    const double bound = treeBound_.bound(magnitude);
+    if (!bounds_.wholeMayBeBelow(bound, magnitude, limit_)) return false;
+  }
+  if (!pieceBound_.active() || recording_ || diving_) return true;
+  const double bound = pieceBound_.bound(frontier_, magnitude);
   return bounds_.wholeMayBeBelow(bound, magnitude, limit_);
 }
 
@@ -501,6 +518,11 @@ void BranchAndBound::descend(int depth) {
     if (!state_.isPlaced(b)) around.push_back({b, frontier_.cheapest[b]});
   const double baseWithout = rest;
 
+  // Pieces of the pattern left unplaced pay for themselves (cuts 2 and 3);
+  // not while the ordering learns, whose lessons follow the nodes visited.
+  const bool pieces = pieceBound_.active() && !recording_ && !diving_ && !std::isinf(limit_);
+  if (pieces) pieceBound_.prepareChildren(frontier_, i, depth);
+
   const double costBefore = state_.cost, magnitudeBefore = state_.costMagnitude;
   Loop &loop = loops_[depth];
   loop.node = i;
@@ -513,7 +535,9 @@ void BranchAndBound::descend(int depth) {
     if (q > 0 && hungry_ && hungry_->load(std::memory_order_relaxed) > 0) giveAway(depth);
     if (recording_ && nogoods_.forbids(i, o.target)) continue;
     state_.place(i, o.target, o.added);
-    if (o.target >= 0 && !placementMayBeBelow(around, baseWithout + o.added, error)) {
+    aroundNow_.clear();
+    if ((o.target >= 0 && !placementMayBeBelow(around, baseWithout + o.added, error)) ||
+        (pieces && !pieceBound_.childMayBeBelow(depth, o.target, around, aroundNow_, limit_ + error))) {
       state_.unplace(i, costBefore, magnitudeBefore);
       continue;
     }
@@ -557,6 +581,7 @@ bool BranchAndBound::placementMayBeBelow(const std::vector<std::pair<int, double
       ordering_.noteFailure(b);  // b's options ran out, as in assess
       return false;
     }
+    aroundNow_.push_back(now);
     value += now - before;
     magnitude += std::fabs(now) + std::fabs(before);
   }

@@ -1,0 +1,112 @@
+// A lower bound over the connected pieces of the unplaced pattern. The
+// unplaced nodes fall apart into pieces that no pattern edge joins; each
+// piece costs at least the cheapest way to match it on its own (its nodes
+// and the edges inside it, anywhere the cuts allow), plus the cheapest its
+// edges to placed nodes can cost next to their images. Where the cuts have
+// used up the real occurrences of the pattern, what is left is matched in
+// far-apart bits joined by deleted edges: a piece that cannot be kept
+// whole anywhere pays for its own deletions, which the per-node bounds
+// (each node on its own cheapest target) cannot see.
+//
+// A piece's own cost is found by a search of that piece alone (which bounds
+// its own pieces the same way), once per piece and round; it is a function
+// of the piece and the cuts alone, so the bound is the same whichever
+// search, thread or order asks for it first.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "bounds.h"
+#include "cuts.h"
+#include "partial_matching.h"
+#include "problem.h"
+#include "search.h"
+
+namespace kestrel {
+
+// The least cost of connected sets of pattern nodes matched on their own,
+// under one round's cuts, by set (a bit per node of the outermost pattern).
+struct PieceCosts {
+  std::unordered_map<std::uint64_t, double> least;
+};
+
+class PieceBound {
+ public:
+  PieceBound(const Problem &problem, const PartialMatching &state, const Bounds &bounds, const SearchParams &params);
+  ~PieceBound();
+  PieceBound(const PieceBound &) = delete;
+  PieceBound &operator=(const PieceBound &) = delete;
+
+  // For the search of a piece of a larger pattern: the costs go to and
+  // come from `shared`, under the larger pattern's numbers `outer`.
+  void shareWith(PieceCosts *shared, std::vector<int> outer);
+  bool sharing() const { return shared_ != nullptr; }
+  // Starts a round under `cuts` (which must outlive it); `wanted` says
+  // whether the bound runs in it.
+  void startRound(const Cuts &cuts, bool wanted);
+  bool active() const { return active_; }
+  // A lower bound on every matching that completes the partial one, given
+  // what `f` (just assessed) charges each unplaced node; `magnitude` gets
+  // the sum of the magnitudes of the amounts it adds to the cost.
+  double bound(const Frontier &f, double &magnitude);
+  // Before unplaced node i is branched on: works out the pieces the other
+  // unplaced nodes form. Then, with i placed onto `target` (-1: deleted),
+  // whether the same bound at the child may still lie below `limit`; its
+  // unplaced neighbours' cheapest options rose from `around` (node, before)
+  // to `now` (empty: not known).
+  // (`depth`: of the search node, whose children are tried in turn.)
+  void prepareChildren(const Frontier &f, int i, int depth);
+  bool childMayBeBelow(int depth, int target, const std::vector<std::pair<int, double>> &around, const std::vector<double> &now,
+                       double limit);
+
+ private:
+  // The least cost of the piece `nodes` on its own (+inf: none; -inf when
+  // its search could not settle it).
+  double pieceCost(const std::vector<int> &nodes, std::uint64_t key);
+  double searchPiece(const std::vector<int> &nodes);
+  // The least the edges of group g can cost with its placed end on y
+  // (-1: deleted) and its other end, i, unplaced.
+  double groupNear(int g, int i, int y) const;
+
+  const Problem &problem_;
+  const PartialMatching &state_;
+  const Bounds &bounds_;
+  const SearchParams &params_;
+  const Cuts *cuts_ = nullptr;
+  std::size_t cutsSeen_ = 0;  // solutions the cuts held when the costs were found
+  bool possible_ = false;  // the pattern is small enough and has edges
+  bool active_ = false;
+  PieceCosts own_;
+  PieceCosts *shared_ = nullptr;
+  std::vector<int> outer_;  // each node's number in the outermost pattern
+  struct Piece {
+    double plain = 0;  // what the frontier charges its nodes
+    double own;        // its own least cost, -inf when not known
+    double edges = 0;  // the least its edges to placed nodes cost
+    // Its edges to the node left out, in toSkip_ (group, its end here).
+    int firstToSkip = 0, lastToSkip = 0;
+  };
+  // The pieces of the unplaced nodes but one, at one search node.
+  struct Branching {
+    std::vector<Piece> pieces;
+    std::vector<std::pair<int, int>> toSkip;  // edges to the node left out: (group, end in a piece)
+    std::vector<int> pieceOf;                 // per pattern node in a piece
+    double fixed = 0;                         // what the pieces not next to that node add
+    double magnitude = 0;                     // of all the figures
+  };
+  void collectPieces(const Frontier &f, int skip, Branching &out);
+  // What a piece adds to the bound, its nodes' cheapest options risen by
+  // `rise` and its edges to the node left out costing `edgesToNode`.
+  static double value(const Piece &piece, double rise, double edgesToNode);
+  std::vector<Branching> byDepth_;
+  Branching scratch_;  // of bound()
+  // Scratch.
+  std::vector<char> seen_;
+  std::vector<double> rise_;
+  std::vector<int> piece_;
+};
+
+}  // namespace kestrel
