@@ -536,6 +536,8 @@ void BranchAndBound::descend(int depth) {
     if (recording_ && nogoods_.forbids(i, o.target)) continue;
     state_.place(i, o.target, o.added);
     aroundNow_.clear();
+    if (o.target < 0 && pieces)
+      for (const auto &entry : around) aroundNow_.push_back(bounds_.frontierCheapest(entry.first));
     if ((o.target >= 0 && !placementMayBeBelow(around, baseWithout + o.added, error)) ||
         (pieces && !pieceBound_.childMayBeBelow(depth, o.target, around, aroundNow_, limit_ + error))) {
       state_.unplace(i, costBefore, magnitudeBefore);

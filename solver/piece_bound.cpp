@@ -137,6 +137,7 @@ bool PieceBound::childMayBeBelow(int depth, int target, const std::vector<std::p
   double total = state_.cost + b.fixed, magnitude = b.magnitude + state_.costMagnitude;
   rise_.assign(b.pieces.size(), 0.0);
   for (std::size_t q = 0; q < now.size(); ++q) {
+    if (now[q] == kInf) return false;  // that neighbour has no option left
     rise_[b.pieceOf[around[q].first]] += now[q] - around[q].second;
     magnitude += std::fabs(now[q]) + std::fabs(around[q].second);
   }

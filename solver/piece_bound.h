@@ -55,8 +55,8 @@ class PieceBound {
   // Before unplaced node i is branched on: works out the pieces the other
   // unplaced nodes form. Then, with i placed onto `target` (-1: deleted),
   // whether the same bound at the child may still lie below `limit`; its
-  // unplaced neighbours' cheapest options rose from `around` (node, before)
-  // to `now` (empty: not known).
+  // unplaced neighbours' cheapest options went from `around` (node, before)
+  // to `now`.
   // (`depth`: of the search node, whose children are tried in turn.)
   void prepareChildren(const Frontier &f, int i, int depth);
   bool childMayBeBelow(int depth, int target, const std::vector<std::pair<int, double>> &around, const std::vector<double> &now,
