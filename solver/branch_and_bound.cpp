@@ -86,8 +86,9 @@ void BranchAndBound::startRound(const Cuts &cuts, int index, int keep) {
   bounds_.startRound(cuts);
   if (cycleBound_.active()) cycleBound_.startRound();
   // Pieces pay for themselves where earlier solutions under cuts 2 and 3
-  // used up the real occurrences.
-  pieceBound_.startRound(cuts, pieceBound_.sharing() || (index >= 2 && params_.cut != CutKind::SameNodeMap));
+  // used up the real occurrences (not in the parts of a split search,
+  // where deletions are few and dear).
+  pieceBound_.startRound(cuts, index >= 2 && params_.cut != CutKind::SameNodeMap && !whole_);
   lastProgress_ = Clock::now();
 }
 

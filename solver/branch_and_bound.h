@@ -133,9 +133,12 @@ class BranchAndBound {
     give_ = std::move(give);
   }
   bool stopped() const { return stopped_; }
-  // Makes this the search of a piece of a larger pattern, whose pieces'
-  // costs `shared` holds (see PieceBound::shareWith).
-  void sharePieces(PieceCosts *shared, std::vector<int> outer) { pieceBound_.shareWith(shared, std::move(outer)); }
+  // The costs of the pattern's pieces (see piece_bound.h) come from and go
+  // to `costs`, shared with the other searches of the problem.
+  void usePieceCosts(PieceCosts *costs) { pieceBound_.useCosts(costs); }
+  // Makes this the search of a piece of a larger pattern (see
+  // PieceBound::searchPieceOf).
+  void searchPieceOf(PieceCosts *costs, std::vector<int> outer) { pieceBound_.searchPieceOf(costs, std::move(outer)); }
   // Orders nodes by what `from` (a search of the same problem, on one
   // thread) learned of where the pattern fails.
   void adoptLearning(const BranchAndBound &from) { ordering_.adoptWeights(from.ordering_); }

@@ -17,6 +17,27 @@ constexpr int kMostNodes = 64;
 
 }  // namespace
 
+void PieceCosts::follow(const Cuts &cuts) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (cuts_ == &cuts && cutsCount_ == cuts.count()) return;
+  least_.clear();
+  cuts_ = &cuts;
+  cutsCount_ = cuts.count();
+}
+
+bool PieceCosts::find(std::uint64_t piece, double &cost) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto at = least_.find(piece);
+  if (at == least_.end()) return false;
+  cost = at->second;
+  return true;
+}
+
+void PieceCosts::store(std::uint64_t piece, double cost) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  least_.emplace(piece, cost);
+}
+
 PieceBound::PieceBound(const Problem &problem, const PartialMatching &state, const Bounds &bounds,
                        const SearchParams &params)
     : problem_(problem), state_(state), bounds_(bounds), params_(params), seen_(problem.n1, 0) {
@@ -27,18 +48,18 @@ PieceBound::PieceBound(const Problem &problem, const PartialMatching &state, con
 
 PieceBound::~PieceBound() = default;
 
-void PieceBound::shareWith(PieceCosts *shared, std::vector<int> outer) {
-  shared_ = shared;
+void PieceBound::searchPieceOf(PieceCosts *costs, std::vector<int> outer) {
+  costs_ = costs;
   outer_ = std::move(outer);
+  searchesPiece_ = true;
 }
 
 void PieceBound::startRound(const Cuts &cuts, bool wanted) {
   // The costs hold for one set of cuts: a new round starts afresh (a piece
   // search shares the costs of the round that asked for it).
-  if (!shared_ && (cuts_ != &cuts || cutsSeen_ != cuts.count())) own_.least.clear();
+  if (!searchesPiece_) costs_->follow(cuts);
   cuts_ = &cuts;
-  cutsSeen_ = cuts.count();
-  active_ = possible_ && wanted;
+  active_ = possible_ && (wanted || searchesPiece_);
 }
 
 double PieceBound::groupNear(int g, int i, int y) const {
@@ -155,11 +176,10 @@ bool PieceBound::childMayBeBelow(int depth, int target, const std::vector<std::p
 }
 
 double PieceBound::pieceCost(const std::vector<int> &nodes, std::uint64_t key) {
-  PieceCosts &costs = shared_ ? *shared_ : own_;
-  auto at = costs.least.find(key);
-  if (at != costs.least.end()) return at->second;
-  const double cost = searchPiece(nodes);
-  costs.least.emplace(key, cost);
+  double cost;
+  if (costs_->find(key, cost)) return cost;
+  cost = searchPiece(nodes);
+  costs_->store(key, cost);
   return cost;
 }
 
@@ -200,7 +220,7 @@ double PieceBound::searchPiece(const std::vector<int> &nodes) {
   BranchAndBound search(piece, params);
   std::vector<int> outer(n);
   for (int q = 0; q < n; ++q) outer[q] = outer_[nodes[q]];
-  search.sharePieces(shared_ ? shared_ : &own_, std::move(outer));
+  search.searchPieceOf(costs_, std::move(outer));
   search.setNodeBudget(kPieceSearchNodes);
   const BranchAndBound::Outcome out = search.run(cuts, 1, 1);
   if (out == BranchAndBound::Outcome::None) return kInf;

@@ -15,7 +15,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -29,8 +29,20 @@ namespace kestrel {
 
 // The least cost of connected sets of pattern nodes matched on their own,
 // under one round's cuts, by set (a bit per node of the outermost pattern).
-struct PieceCosts {
-  std::unordered_map<std::uint64_t, double> least;
+// Shared by the threads of a search: each figure is a function of its piece
+// and the cuts alone, so whichever thread works it out first, it is the same.
+class PieceCosts {
+ public:
+  // Forgets every figure when the cuts are not those of the last call.
+  void follow(const Cuts &cuts);
+  bool find(std::uint64_t piece, double &cost) const;
+  void store(std::uint64_t piece, double cost);
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_map<std::uint64_t, double> least_;
+  const Cuts *cuts_ = nullptr;
+  std::size_t cutsCount_ = 0;  // solutions the cuts held
 };
 
 class PieceBound {
@@ -40,10 +52,14 @@ class PieceBound {
   PieceBound(const PieceBound &) = delete;
   PieceBound &operator=(const PieceBound &) = delete;
 
-  // For the search of a piece of a larger pattern: the costs go to and
-  // come from `shared`, under the larger pattern's numbers `outer`.
-  void shareWith(PieceCosts *shared, std::vector<int> outer);
-  bool sharing() const { return shared_ != nullptr; }
+  // The pieces' costs go to and come from `costs` (shared with the other
+  // searches of the same problem), not a table of this object's own.
+  void useCosts(PieceCosts *costs) { costs_ = costs; }
+  // Makes this the search of a piece of a larger pattern: the bound runs
+  // in every round, with the larger search's `costs`, under the larger
+  // pattern's numbers `outer`.
+  void searchPieceOf(PieceCosts *costs, std::vector<int> outer);
+  bool searchesPiece() const { return searchesPiece_; }
   // Starts a round under `cuts` (which must outlive it); `wanted` says
   // whether the bound runs in it.
   void startRound(const Cuts &cuts, bool wanted);
@@ -76,11 +92,11 @@ class PieceBound {
   const Bounds &bounds_;
   const SearchParams &params_;
   const Cuts *cuts_ = nullptr;
-  std::size_t cutsSeen_ = 0;  // solutions the cuts held when the costs were found
   bool possible_ = false;  // the pattern is small enough and has edges
   bool active_ = false;
+  bool searchesPiece_ = false;
   PieceCosts own_;
-  PieceCosts *shared_ = nullptr;
+  PieceCosts *costs_ = &own_;
   std::vector<int> outer_;  // each node's number in the outermost pattern
   struct Piece {
     double plain = 0;  // what the frontier charges its nodes
