@@ -440,21 +440,27 @@ void BranchAndBound::tryCompletion() {
   takeBackTo(mark);
 }
 
-void BranchAndBound::descend(int depth) {
-  if (stopped_) return;
+// Counts a search node: false when the search stops, or gives up, there.
+bool BranchAndBound::countSearchNode() {
+  if (stopped_) return false;
   if (budgetEnd_ != 0 && searchNodes_ >= budgetEnd_) {
     abandoned_ = true;
-    return;
+    return false;
   }
   if ((++searchNodes_ & 1023) == 0) {
     tick();
-    if (stopped_) return;
+    if (stopped_) return false;
   }
   if (searchNodes_ - nodesBeforeFullSearch_ >= nodeBudget_) {
     budgetSpent_ = stopped_ = true;
-    return;
+    return false;
   }
   if (shared_) followSharedLimit();
+  return true;
+}
+
+void BranchAndBound::descend(int depth) {
+  if (!countSearchNode()) return;
   const int n1 = problem_.n1;
   if (splitOut_ && (depth == splitDepth_ || state_.placedCount == n1)) {
     splitOut_->push_back(path_);
@@ -520,8 +526,10 @@ void BranchAndBound::descend(int depth) {
   const double baseWithout = rest;
 
   // Pieces of the pattern left unplaced pay for themselves (cuts 2 and 3);
-  // not while the ordering learns, whose lessons follow the nodes visited.
-  const bool pieces = pieceBound_.active() && !recording_ && !diving_ && !std::isinf(limit_);
+  // not while the ordering learns, whose lessons follow the nodes visited,
+  // nor for the leaves and the subtrees of a split.
+  const bool pieces = pieceBound_.active() && !recording_ && !diving_ && !std::isinf(limit_) &&
+                      state_.placedCount + 1 < n1 && !(splitOut_ && depth + 1 >= splitDepth_);
   if (pieces) pieceBound_.prepareChildren(frontier_, i, depth);
 
   const double costBefore = state_.cost, magnitudeBefore = state_.costMagnitude;
@@ -539,9 +547,16 @@ void BranchAndBound::descend(int depth) {
     aroundNow_.clear();
     if (o.target < 0 && pieces)
       for (const auto &entry : around) aroundNow_.push_back(bounds_.frontierCheapest(entry.first));
-    if ((o.target >= 0 && !placementMayBeBelow(around, baseWithout + o.added, error)) ||
-        (pieces && !pieceBound_.childMayBeBelow(depth, o.target, around, aroundNow_, limit_ + error))) {
+    if (o.target >= 0 && !placementMayBeBelow(around, baseWithout + o.added, error)) {
       state_.unplace(i, costBefore, magnitudeBefore);
+      continue;
+    }
+    if (pieces && !pieceBound_.childMayBeBelow(depth, o.target, around, aroundNow_, limit_ + error)) {
+      // Counted as a search node, as when a child is pruned on arrival, so
+      // that the search goes over to the threads where it did without.
+      countSearchNode();
+      state_.unplace(i, costBefore, magnitudeBefore);
+      if (stopped_ || abandoned_) return;
       continue;
     }
     path_.push_back({i, o.target, o.added});

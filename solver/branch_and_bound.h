@@ -151,6 +151,7 @@ class BranchAndBound {
   void leaveSubtree();
   void followSharedLimit();
   void giveAway(int depth);
+  bool countSearchNode();
   void descend(int depth);
   void reachLeaf();
   void tryCompletion();
