@@ -229,6 +229,7 @@ bool BranchAndBound::searchWithRestarts() {
 
 double BranchAndBound::provenFloor() const {
   const double floor = std::max(bandsCleared_, floorSum_);
+  if (!std::isfinite(floor)) return -kInf;
   // No matching sums below it; the exact costs may lie lower by the
   // rounding of those sums.
   return floor - bounds_.sumError(std::fabs(floor) + (kept_.empty() ? 0.0 : std::fabs(kept_.front().upper)));

@@ -9,9 +9,6 @@ namespace kestrel {
 namespace {
 
 constexpr double kInf = HUGE_VAL;
-// A piece's search gives up after this many search nodes; its piece then
-// counts what the per-node bounds give it.
-constexpr std::uint64_t kPieceSearchNodes = 20000;
 // Patterns of more nodes than a key has bits go without.
 constexpr int kMostNodes = 64;
 
@@ -216,12 +213,13 @@ double PieceBound::searchPiece(const std::vector<int> &nodes) {
   params.deadline = params_.deadline;
   params.threads = 1;
   params.restartUnit = params_.restartUnit;
+  params.pieceSearchNodes = params_.pieceSearchNodes;
   const Cuts cuts = cuts_->restrictedTo(nodes);
   BranchAndBound search(piece, params);
   std::vector<int> outer(n);
   for (int q = 0; q < n; ++q) outer[q] = outer_[nodes[q]];
   search.searchPieceOf(costs_, std::move(outer));
-  search.setNodeBudget(kPieceSearchNodes);
+  search.setNodeBudget(params_.pieceSearchNodes);
   const BranchAndBound::Outcome out = search.run(cuts, 1, 1);
   if (out == BranchAndBound::Outcome::None) return kInf;
   // (A floor in the piece's own sums, which are ours unless it scaled them.)
