@@ -9,6 +9,7 @@ namespace kestrel {
 namespace {
 
 constexpr double kInf = HUGE_VAL;
+using Kept = BranchAndBound::Kept;
 // Patterns of more nodes than a key has bits go without.
 constexpr int kMostNodes = 64;
 
@@ -17,7 +18,17 @@ constexpr int kMostNodes = 64;
 void PieceCosts::follow(const Cuts &cuts) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (cuts_ == &cuts && cutsCount_ == cuts.count()) return;
-  least_.clear();
+  if (cuts_ == &cuts) {
+    // Cuts only take matchings away: an optimum they still allow stays one.
+    std::erase_if(least_, [&cuts](const auto &entry) {
+      if (!entry.second.lasting) return true;
+      for (auto [i, j] : entry.second.map)
+        if (j >= 0 && !cuts.allows(i, j)) return true;
+      return false;
+    });
+  } else {
+    least_.clear();
+  }
   cuts_ = &cuts;
   cutsCount_ = cuts.count();
 }
@@ -26,13 +37,13 @@ bool PieceCosts::find(std::uint64_t piece, double &cost) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto at = least_.find(piece);
   if (at == least_.end()) return false;
-  cost = at->second;
+  cost = at->second.cost;
   return true;
 }
 
-void PieceCosts::store(std::uint64_t piece, double cost) {
+void PieceCosts::store(std::uint64_t piece, double cost, std::vector<std::pair<int, int>> map, bool lasting) {
   std::lock_guard<std::mutex> lock(mutex_);
-  least_.emplace(piece, cost);
+  least_.emplace(piece, Entry{cost, std::move(map), lasting});
 }
 
 PieceBound::PieceBound(const Problem &problem, const PartialMatching &state, const Bounds &bounds,
@@ -175,14 +186,17 @@ bool PieceBound::childMayBeBelow(int depth, int target, const std::vector<std::p
 double PieceBound::pieceCost(const std::vector<int> &nodes, std::uint64_t key) {
   double cost;
   if (costs_->find(key, cost)) return cost;
-  cost = searchPiece(nodes);
-  costs_->store(key, cost);
+  std::vector<std::pair<int, int>> map;
+  bool lasting = false;
+  cost = searchPiece(nodes, map, lasting);
+  costs_->store(key, cost, std::move(map), lasting);
   return cost;
 }
 
 // The piece as a pattern of its own against the whole target, with the
 // costs as this search sees them, under the same cuts.
-double PieceBound::searchPiece(const std::vector<int> &nodes) {
+double PieceBound::searchPiece(const std::vector<int> &nodes, std::vector<std::pair<int, int>> &map,
+                               bool &lasting) {
   const Problem &p = problem_;
   const int n = static_cast<int>(nodes.size());
   std::vector<int> local(p.n1, -1);
@@ -221,11 +235,14 @@ double PieceBound::searchPiece(const std::vector<int> &nodes) {
   search.searchPieceOf(costs_, std::move(outer));
   search.setNodeBudget(params_.pieceSearchNodes);
   const BranchAndBound::Outcome out = search.run(cuts, 1, 1);
+  lasting = out == BranchAndBound::Outcome::None || out == BranchAndBound::Outcome::Optimal;
   if (out == BranchAndBound::Outcome::None) return kInf;
   // (A floor in the piece's own sums, which are ours unless it scaled them.)
   if (out == BranchAndBound::Outcome::Unfinished) return piece.costScale == 0 ? search.provenFloor() : -kInf;
   if (out != BranchAndBound::Outcome::Optimal) return -kInf;
-  return search.kept().front().cost;
+  const Kept &best = search.kept().front();
+  for (int q = 0; q < n; ++q) map.push_back({outer_[nodes[q]], best.matching.nodes[q]});
+  return best.cost;
 }
 
 }  // namespace kestrel

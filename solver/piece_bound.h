@@ -33,14 +33,23 @@ namespace kestrel {
 // and the cuts alone, so whichever thread works it out first, it is the same.
 class PieceCosts {
  public:
-  // Forgets every figure when the cuts are not those of the last call.
+  // Where the cuts gained solutions since the last call, keeps the optima
+  // whose matchings they still allow (and the pieces that have none): those
+  // stay the optima. Anything else is forgotten.
   void follow(const Cuts &cuts);
   bool find(std::uint64_t piece, double &cost) const;
-  void store(std::uint64_t piece, double cost);
+  // `map` holds (node, target) of the piece's optimal matching; `lasting`
+  // says whether the cost is its optimum (or +inf: none).
+  void store(std::uint64_t piece, double cost, std::vector<std::pair<int, int>> map, bool lasting);
 
  private:
+  struct Entry {
+    double cost;
+    std::vector<std::pair<int, int>> map;
+    bool lasting;
+  };
   mutable std::mutex mutex_;
-  std::unordered_map<std::uint64_t, double> least_;
+  std::unordered_map<std::uint64_t, Entry> least_;
   const Cuts *cuts_ = nullptr;
   std::size_t cutsCount_ = 0;  // solutions the cuts held
 };
@@ -82,7 +91,10 @@ class PieceBound {
   // The least cost of the piece `nodes` on its own (+inf: none; -inf when
   // its search could not settle it).
   double pieceCost(const std::vector<int> &nodes, std::uint64_t key);
-  double searchPiece(const std::vector<int> &nodes);
+  // Its optimal matching goes to `map` (outermost numbers), and `lasting`
+  // says whether the cost is the optimum (not a floor of a search that
+  // gave up).
+  double searchPiece(const std::vector<int> &nodes, std::vector<std::pair<int, int>> &map, bool &lasting);
   // The least the edges of group g can cost with its placed end on y
   // (-1: deleted) and its other end, i, unplaced.
   double groupNear(int g, int i, int y) const;
