@@ -68,7 +68,6 @@ class PieceBound {
   // in every round, with the larger search's `costs`, under the larger
   // pattern's numbers `outer`.
   void searchPieceOf(PieceCosts *costs, std::vector<int> outer);
-  bool searchesPiece() const { return searchesPiece_; }
   // Starts a round under `cuts` (which must outlive it); `wanted` says
   // whether the bound runs in it.
   void startRound(const Cuts &cuts, bool wanted);
@@ -81,11 +80,11 @@ class PieceBound {
   // unplaced nodes form. Then, with i placed onto `target` (-1: deleted),
   // whether the same bound at the child may still lie below `limit`; its
   // unplaced neighbours' cheapest options went from `around` (node, before)
-  // to `now`.
-  // (`depth`: of the search node, whose children are tried in turn.)
+  // to `now`. (`depth`: of the search node, whose children are tried in
+  // turn.)
   void prepareChildren(const Frontier &f, int i, int depth);
-  bool childMayBeBelow(int depth, int target, const std::vector<std::pair<int, double>> &around, const std::vector<double> &now,
-                       double limit);
+  bool childMayBeBelow(int depth, int target, const std::vector<std::pair<int, double>> &around,
+                       const std::vector<double> &now, double limit);
 
  private:
   // The least cost of the piece `nodes` on its own (+inf: none; -inf when
@@ -114,7 +113,7 @@ class PieceBound {
     double plain = 0;  // what the frontier charges its nodes
     double own;        // its own least cost, -inf when not known
     double edges = 0;  // the least its edges to placed nodes cost
-    // Its edges to the node left out, in toSkip_ (group, its end here).
+    // Its edges to the node left out: a range of Branching::toSkip.
     int firstToSkip = 0, lastToSkip = 0;
   };
   // The pieces of the unplaced nodes but one, at one search node.
