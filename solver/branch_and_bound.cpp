@@ -52,6 +52,7 @@ BranchAndBound::BranchAndBound(const Problem &problem, const SearchParams &param
       bounds_(problem, state_, marks_),
       cycleBound_(problem, state_, bounds_),
       treeBound_(problem, state_, bounds_, cycleBound_.groupCosts()),
+      pieceBound_(problem, state_, bounds_, params),
       ordering_(problem, state_, bounds_, marks_),
       exact_(problem),
       nogoods_(problem.n2) {
@@ -84,6 +85,10 @@ void BranchAndBound::startRound(const Cuts &cuts, int index, int keep) {
   lastCompletion_.clear();
   bounds_.startRound(cuts);
   if (cycleBound_.active()) cycleBound_.startRound();
+  // Pieces pay for themselves where earlier solutions under cuts 2 and 3
+  // used up the real occurrences (not in the parts of a split search,
+  // where deletions are few and dear).
+  pieceBound_.startRound(cuts, index >= 2 && params_.cut != CutKind::SameNodeMap && !whole_);
   lastProgress_ = Clock::now();
 }
 
@@ -97,6 +102,7 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int wan
   // Likewise when what earlier runs ruled out reaches past the cap.
   if (!(start.floorSum < capLimit_)) return Outcome::None;
   floorSum_ = std::max(start.floorSum, start.floor ? start.floor->upper : -kInf);
+  bandsCleared_ = -kInf;
   runLimit_ = std::min(capLimit_, start.below);
   incumbentLimit_ = limit_ = runLimit_;
   if (start.carried) {
@@ -176,6 +182,7 @@ void BranchAndBound::searchInBands() {
       limit_ = incumbentLimit_;
       // Everything left out costs at least the band's limit.
       if (full() && kept_.back().upper < bandLimit) return;
+      if (!stopped_) bandsCleared_ = bandLimit;
     }
     if (stopped_) return;
   }
@@ -221,6 +228,14 @@ bool BranchAndBound::searchWithRestarts() {
   nogoods_.clear();
   nodeBudget_ = threadBudget;
   return found;
+}
+
+double BranchAndBound::provenFloor() const {
+  const double floor = std::max(bandsCleared_, floorSum_);
+  if (!std::isfinite(floor)) return -kInf;
+  // No matching sums below it; the exact costs may lie lower by the
+  // rounding of those sums.
+  return floor - bounds_.sumError(std::fabs(floor) + (kept_.empty() ? 0.0 : std::fabs(kept_.front().upper)));
 }
 
 bool BranchAndBound::expired() const { return params_.deadline && Clock::now() >= *params_.deadline; }
@@ -404,11 +419,14 @@ bool BranchAndBound::structureAllows() {
     const double bound = treeBound_.bound(magnitude);
     if (!bounds_.wholeMayBeBelow(bound, magnitude, limit_)) return false;
   }
-  if (!cycleBound_.active()) return true;
-  const double bound = cycleBound_.bound(magnitude);
-  if (!bounds_.wholeMayBeBelow(bound, magnitude, limit_)) return false;
-  cycleBound_.narrowFrontier(frontier_, limit_);
-  return true;
+  if (cycleBound_.active()) {
+    const double bound = cycleBound_.bound(magnitude);
+    if (!bounds_.wholeMayBeBelow(bound, magnitude, limit_)) return false;
+    cycleBound_.narrowFrontier(frontier_, limit_);
+  }
+  if (!pieceBound_.active() || recording_ || diving_) return true;
+  const double bound = pieceBound_.bound(frontier_, magnitude);
+  return bounds_.wholeMayBeBelow(bound, magnitude, limit_);
 }
 
 // Places every unplaced node as completion_ says and offers the matching.
@@ -430,21 +448,27 @@ void BranchAndBound::tryCompletion() {
   takeBackTo(mark);
 }
 
-void BranchAndBound::descend(int depth) {
-  if (stopped_) return;
+// Counts a search node: false when the search stops, or gives up, there.
+bool BranchAndBound::countSearchNode() {
+  if (stopped_) return false;
   if (budgetEnd_ != 0 && searchNodes_ >= budgetEnd_) {
     abandoned_ = true;
-    return;
+    return false;
   }
   if ((++searchNodes_ & 1023) == 0) {
     tick();
-    if (stopped_) return;
+    if (stopped_) return false;
   }
   if (searchNodes_ - nodesBeforeFullSearch_ >= nodeBudget_) {
     budgetSpent_ = stopped_ = true;
-    return;
+    return false;
   }
   if (shared_) followSharedLimit();
+  return true;
+}
+
+void BranchAndBound::descend(int depth) {
+  if (!countSearchNode()) return;
   const int n1 = problem_.n1;
   if (splitOut_ && (depth == splitDepth_ || state_.placedCount == n1)) {
     splitOut_->push_back(path_);
@@ -509,6 +533,13 @@ void BranchAndBound::descend(int depth) {
     if (!state_.isPlaced(b)) around.push_back({b, frontier_.cheapest[b]});
   const double baseWithout = rest;
 
+  // Pieces of the pattern left unplaced pay for themselves (cuts 2 and 3);
+  // not while the ordering learns, whose lessons follow the nodes visited,
+  // nor for the leaves and the subtrees of a split.
+  const bool pieces = pieceBound_.active() && !recording_ && !diving_ && !std::isinf(limit_) &&
+                      state_.placedCount + 1 < n1 && !(splitOut_ && depth + 1 >= splitDepth_);
+  if (pieces) pieceBound_.prepareChildren(frontier_, i, depth);
+
   const double costBefore = state_.cost, magnitudeBefore = state_.costMagnitude;
   Loop &loop = loops_[depth];
   loop.node = i;
@@ -521,8 +552,19 @@ void BranchAndBound::descend(int depth) {
     if (q > 0 && hungry_ && hungry_->load(std::memory_order_relaxed) > 0) giveAway(depth);
     if (recording_ && nogoods_.forbids(i, o.target)) continue;
     state_.place(i, o.target, o.added);
+    aroundNow_.clear();
+    if (o.target < 0 && pieces)
+      for (const auto &entry : around) aroundNow_.push_back(bounds_.frontierCheapest(entry.first));
     if (o.target >= 0 && !placementMayBeBelow(around, baseWithout + o.added, error)) {
       state_.unplace(i, costBefore, magnitudeBefore);
+      continue;
+    }
+    if (pieces && !pieceBound_.childMayBeBelow(depth, o.target, around, aroundNow_, limit_ + error)) {
+      // Counted as a search node, as when a child is pruned on arrival, so
+      // that the search goes over to the threads where it did without.
+      countSearchNode();
+      state_.unplace(i, costBefore, magnitudeBefore);
+      if (stopped_ || abandoned_) return;
       continue;
     }
     path_.push_back({i, o.target, o.added});
@@ -569,6 +611,7 @@ bool BranchAndBound::placementMayBeBelow(const std::vector<std::pair<int, double
       ordering_.noteFailure(b);  // b's options ran out, as in assess
       return false;
     }
+    aroundNow_.push_back(now);
     value += now - before;
     magnitude += std::fabs(now) + std::fabs(before);
     if (partialDecides && !(value - bounds_.sumError(magnitude) < limit_ + slack)) return false;

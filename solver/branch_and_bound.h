@@ -15,6 +15,7 @@
 #include "matching.h"
 #include "ordering.h"
 #include "partial_matching.h"
+#include "piece_bound.h"
 #include "problem.h"
 #include "restart_nogoods.h"
 #include "search.h"
@@ -81,6 +82,9 @@ class BranchAndBound {
   // without a cap).
   double capLimit() const { return capLimit_; }
   std::uint64_t searchNodes() const { return searchNodes_; }
+  // After a run that ended early: every matching the cuts allow costs at
+  // least this (what the bands searched in vain show; -inf when none).
+  double provenFloor() const;
 
   // --- Parts of one search run on several threads (search_threads.cpp) ---
 
@@ -133,6 +137,12 @@ class BranchAndBound {
     give_ = std::move(give);
   }
   bool stopped() const { return stopped_; }
+  // The costs of the pattern's pieces (see piece_bound.h) come from and go
+  // to `costs`, shared with the other searches of the problem.
+  void usePieceCosts(PieceCosts *costs) { pieceBound_.useCosts(costs); }
+  // Makes this the search of a piece of a larger pattern (see
+  // PieceBound::searchPieceOf).
+  void searchPieceOf(PieceCosts *costs, std::vector<int> outer) { pieceBound_.searchPieceOf(costs, std::move(outer)); }
   // Orders nodes by what `from` (a search of the same problem, on one
   // thread) learned of where the pattern fails.
   void adoptLearning(const BranchAndBound &from) { ordering_.adoptWeights(from.ordering_); }
@@ -145,6 +155,7 @@ class BranchAndBound {
   void leaveSubtree();
   void followSharedLimit();
   void giveAway(int depth);
+  bool countSearchNode();
   void descend(int depth);
   void reachLeaf();
   void tryCompletion();
@@ -165,13 +176,16 @@ class BranchAndBound {
   Bounds bounds_;
   CycleBound cycleBound_;
   TreeBound treeBound_;
+  PieceBound pieceBound_;
   BranchOrdering ordering_;
   Frontier frontier_;
   std::vector<std::vector<Option>> branches_;  // options being tried, per depth
   // Per depth: the unplaced neighbours of the node branched on, with their
   // cheapest options before it is placed.
   std::vector<std::vector<std::pair<int, double>>> around_;
+  // (Fills aroundNow_ with their cheapest options after the placement.)
   bool placementMayBeBelow(const std::vector<std::pair<int, double>> &around, double withPlacement, double slack);
+  std::vector<double> aroundNow_;
   const Cuts *cuts_ = nullptr;
   int solutionIndex_ = 0;
 
@@ -192,6 +206,7 @@ class BranchAndBound {
   bool keeps(const std::vector<int> &nodes) const;
   void tidyEarlierKept();
   double floorSum_ = -HUGE_VAL;  // no allowed matching's sum lies much below
+  double bandsCleared_ = -HUGE_VAL;  // the limit of the last band searched in vain
   Matching candidate_;
   // The complete matching of the latest assignment, and the last one
   // offered as a solution (children often repeat their parent's).

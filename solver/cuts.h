@@ -23,10 +23,16 @@ class Cuts {
     if (kind_ == CutKind::UsedTargets) return !removedTarget_[j];
     return true;
   }
+  // How many solutions were recorded.
+  std::size_t count() const { return maps_.size(); }
   // Whether this node map was already reported.
   bool repeats(const std::vector<int> &nodes) const { return maps_.count(nodes) != 0; }
   // Whether a matching with this node map may still be reported.
   bool allowsMap(const std::vector<int> &nodes) const;
+  // What these cuts forbid to the pattern nodes `nodes` alone, renumbered
+  // 0, 1, ... in that order: the same pairs or target nodes, but no node
+  // map (a part of the pattern may repeat a part of an earlier solution).
+  Cuts restrictedTo(const std::vector<int> &nodes) const;
 
  private:
   int targetNodes_;

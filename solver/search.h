@@ -41,6 +41,10 @@ struct SearchParams {
   // Search nodes per unit of the restart budgets (0: the search's own
   // choice; tests make restarts frequent with 1).
   std::uint64_t restartUnit = 0;
+  // A search of one piece of the pattern (piece_bound.h) gives up after this
+  // many search nodes, and its piece then counts what that search proved
+  // (tests make it give up early).
+  std::uint64_t pieceSearchNodes = 20000;
 };
 
 struct Solution {

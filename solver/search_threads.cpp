@@ -115,6 +115,7 @@ ThreadedSearch::ThreadedSearch(const Problem &problem, const SearchParams &param
   const double cells = std::max(1.0, static_cast<double>(problem.n1) * problem.n2);
   threads_ = std::max(1, std::min(threads, static_cast<int>(std::min(4096.0, kCellsForThreads / cells))));
   workers_.resize(threads_);
+  first_.usePieceCosts(&pieceCosts_);
 }
 
 ThreadedSearch::~ThreadedSearch() = default;
@@ -226,7 +227,10 @@ void ThreadedSearch::onWorkers(Phase &phase, const std::function<void(BranchAndB
   std::exception_ptr error;
   auto job = [&](int t) {
     try {
-      if (!workers_[t]) workers_[t] = std::make_unique<BranchAndBound>(problem_, workerParams_);
+      if (!workers_[t]) {
+        workers_[t] = std::make_unique<BranchAndBound>(problem_, workerParams_);
+        workers_[t]->usePieceCosts(&pieceCosts_);
+      }
       BranchAndBound &worker = *workers_[t];
       worker.adoptLearning(first_);
       worker.setTick([this, &phase](std::uint64_t) {

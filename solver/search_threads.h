@@ -86,6 +86,7 @@ class ThreadedSearch {
   const Problem &problem_;
   const SearchParams &params_;
   SearchParams workerParams_;  // without progress lines
+  PieceCosts pieceCosts_;      // of every search below (before them: they point to it)
   BranchAndBound first_;       // the search on the calling thread
   ExactCosts exact_;           // the calling thread's
   int threads_;

@@ -100,6 +100,9 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
     params.count = round % 4 == 3 ? 9 : 4;
     params.cut = c.cut;
     if (c.forced) params.restartUnit = 1;
+    // Now and then the searches of the pattern's pieces (cuts 2 and 3) give
+    // up at once, and their pieces count only what those searches proved.
+    if (round % 5 == 1) params.pieceSearchNodes = round % 3;
     if (c.threads) {
       // Over to the threads at once, or after a few search nodes (with the
       // incumbents found by then).

@@ -10,7 +10,9 @@
 #include "cuts.h"
 #include "cycle_bound.h"
 #include "partial_matching.h"
+#include "piece_bound.h"
 #include "problem.h"
+#include "search.h"
 #include "tree_bound.h"
 
 namespace kestrel {
@@ -236,6 +238,59 @@ TEST(TreeBound, ChildrenLieNextToTheirParents) {
   // With b placed next to a, c still has a free target next to b's.
   s.place(1, 1);
   EXPECT_EQ(s.treeBound(), 5);
+}
+
+// A path p0-...-p5 (deleting a node or an edge costs 1) against a target
+// path t0-...-t5 and two stars of three leaves (centre t6: t7 t8 t9; centre
+// t10: t11 t12 t13). Every node finds a target where its own edges fit, but
+// once an earlier solution took the path (cut 3), a piece of four or more
+// path nodes fits nowhere whole, as a star holds no path of three edges:
+// with p0 on the leaf t7, the piece p1-...-p5 pays one deletion.
+TEST(PieceBound, APieceThatFitsNowhereWholePaysItsDeletion) {
+  const GraphCosts path = graph(6, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}}, 1);
+  const GraphCosts target =
+      graph(14, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {6, 7}, {6, 8}, {6, 9}, {10, 11}, {10, 12}, {10, 13}}, 1);
+  for (bool cut : {false, true}) {
+    Search s(model(path, target));
+    SearchParams params;
+    params.cut = CutKind::UsedTargets;
+    Cuts cuts(6, 14, CutKind::UsedTargets);
+    if (cut) cuts.add({0, 1, 2, 3, 4, 5});
+    s.bounds.startRound(cuts);
+    PieceBound pieces(s.problem, s.state, s.bounds, params);
+    pieces.startRound(cuts, true);
+    ASSERT_TRUE(pieces.active());
+    s.place(0, 7);
+    Frontier f;
+    f.reset(6);
+    EXPECT_EQ(s.state.cost + s.bounds.assess(f), 0);  // each node on its own
+    double magnitude;
+    EXPECT_EQ(pieces.bound(f, magnitude), cut ? 1 : 0) << "cut " << cut;
+    // The same bound at the children of p1, before they are searched. On
+    // the centre t6, p2 only keeps its edge to p1 on a leaf, where it loses
+    // half its edge to p3, and under the cut the piece p2-...-p5 loses an
+    // edge of its own. Deleting p1 costs it, its edges and that piece.
+    pieces.prepareChildren(f, 1, 1);
+    struct Child {
+      int target;
+      double bound;
+    } children[] = {{6, cut ? 1.0 : 0.5}, {-1, cut ? 4.0 : 3.0}};
+    for (const Child &c : children) {
+      const double costBefore = s.state.cost, magnitudeBefore = s.state.costMagnitude;
+      double added, key;
+      if (c.target >= 0)
+        s.bounds.evaluatePlacement(1, c.target, added, key);
+      else
+        s.bounds.evaluateDeletion(1, added, key);
+      const std::vector<std::pair<int, double>> around{{2, f.cheapest[2]}};
+      s.state.place(1, c.target, added);
+      const std::vector<double> now{s.bounds.frontierCheapest(2)};
+      EXPECT_FALSE(pieces.childMayBeBelow(1, c.target, around, now, c.bound)) << "cut " << cut << " on " << c.target;
+      EXPECT_TRUE(pieces.childMayBeBelow(1, c.target, around, now, c.bound + 0.25))
+          << "cut " << cut << " on " << c.target;
+      s.state.unplace(1, costBefore, magnitudeBefore);
+    }
+  }
 }
 
 }  // namespace
