@@ -173,6 +173,7 @@ class Bounds : private PlacementObserver {
   double placedEdgeHalfDeletion(int i) const;
   const Cuts &cuts() const { return *cuts_; }
   const PairFilter &filter() const { return filter_; }
+  PairFilter &filter() { return filter_; }
 
   // Rounding. A sum the search forms from amounts whose magnitudes add up to
   // `magnitude` is off from its exact value by at most sumError(magnitude)
@@ -188,6 +189,7 @@ class Bounds : private PlacementObserver {
   // Whether a bound on the whole matching, the placed cost plus figures of
   // total magnitude `magnitude`, may lie below `limit`.
   bool wholeMayBeBelow(double bound, double magnitude, double limit) const {
+    if (limit == HUGE_VAL) return bound < HUGE_VAL;
     return bound < limit + sumError(state_.costMagnitude + magnitude + std::fabs(limit));
   }
 
