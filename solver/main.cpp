@@ -7,6 +7,8 @@
 #include <new>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "cost_model.h"
 #include "input_text.h"
 #include "options.h"

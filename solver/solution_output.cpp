@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace kestrel {
 namespace {
 
