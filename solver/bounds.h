@@ -199,6 +199,10 @@ class Bounds : private PlacementObserver {
   void buildIdleClasses();
   std::size_t index(int i, int j) const { return static_cast<std::size_t>(i) * problem_.n2 + j; }
   double openEdgeCost(const std::vector<int> &edges, bool out, int j);
+  // While the constructor fills a table of at least kLargeTable cells:
+  // edges that may all be deleted are bounded edge by edge.
+  static constexpr std::size_t kLargeTable = 4096;
+  bool cheapSetUp_ = false;
   const std::vector<int> &edgesAt(int j, bool out) const;
   double farBound(int i) const;
   double scanFrontierNode(int i, std::vector<Option> *options, double &best);
