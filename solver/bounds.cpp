@@ -374,23 +374,35 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
   const Problem &p = problem_;
   const std::vector<int> &at = edgesAt(j, out);
   double sum = 0;
-  bool clash = false, deletable = true;
+  // `flat`: every edge that takes a target edge costs the same on each free
+  // one (all distances 0, as in "is the pattern inside the target?"), so
+  // that distinct free target edges, when there are enough, give each edge
+  // its own cheapest.
+  bool clash = false, deletable = true, flat = true;
+  int freeEdges = 0;
   edgePicks_.clear();
   for (int k : edges) {
     deletable = deletable && p.edgeDel[k] < kInf;
     const double *row = p.edgeSub + static_cast<std::size_t>(k) * p.e2;
-    double best = p.edgeDel[k];
-    int pick = -1;
+    double best = p.edgeDel[k], dearest = -kInf;
+    int pick = -1, free = 0;
     for (int l : at)
-      if (!state_.targetUsed[problem_.otherTargetEnd(l, j)] && row[l] < best) best = row[l], pick = l;
+      if (!state_.targetUsed[problem_.otherTargetEnd(l, j)]) {
+        ++free;
+        dearest = std::max(dearest, row[l]);
+        if (row[l] < best) best = row[l], pick = l;
+      }
     if (best == kInf) return kInf;
     sum += best;
+    freeEdges = free;
     if (pick >= 0) {
       clash = clash || std::find(edgePicks_.begin(), edgePicks_.end(), pick) != edgePicks_.end();
       edgePicks_.push_back(pick);
+      flat = flat && dearest == best;
     }
   }
   if (!clash || (cheapSetUp_ && deletable)) return sum;
+  if (flat && static_cast<int>(edgePicks_.size()) <= freeEdges) return sum;
   edgeColumns_.clear();
   for (int l : at)
     if (!state_.targetUsed[problem_.otherTargetEnd(l, j)]) edgeColumns_.push_back(l);
