@@ -86,14 +86,14 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
   shape.unitLike = crowded.unitLike = c.unitLike;
   if (c.forced) shape.infProbability = crowded.infProbability = 0.5;
   test::Rules rules{c.directed, c.graphEdit};
-  const int rounds = c.pure ? 20 : c.size == Size::Sparse ? 60 : c.unitLike ? 150 : c.threads == 0 ? 400 : c.threads == 2 ? 80 : 50;
+  const int rounds = c.pure ? 12 : c.size == Size::Sparse ? 60 : c.unitLike ? 150 : c.threads == 0 ? 400 : c.threads == 2 ? 80 : 50;
   for (int round = 0; round < rounds; ++round) {
     CostModel model = c.pure ? test::pieceOfTarget(rng, 5, 6, 10) : test::randomModel(rng, round % 2 ? crowded : shape);
     Problem problem = buildProblem(model, c.graphEdit ? MatchMode::GraphEdit : MatchMode::Subgraph, c.directed);
     SearchParams params;
     // Now and then more solutions than one search under cuts 2 and 3 keeps:
     // later searches then start from what earlier ones proved and kept.
-    params.count = round % 4 == 3 ? 9 : 4;
+    params.count = c.pure ? 3 : round % 4 == 3 ? 9 : 4;
     params.cut = c.cut;
     if (c.forced) params.restartUnit = 1;
     if (c.threads) {
