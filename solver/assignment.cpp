@@ -60,7 +60,9 @@ bool Assignment::augment(int r) {
         minReduced_[j] = cur;
         via_[j] = j0;
       }
-      if (minReduced_[j] < delta) {
+      // Among columns at the same distance a free one ends the path at
+      // once (costs on a coarse grid tie often).
+      if (minReduced_[j] < delta || (minReduced_[j] == delta && holder[j] == 0 && holder[open_[at]] != 0)) {
         delta = minReduced_[j];
         at = q;
       }
@@ -87,6 +89,7 @@ bool Assignment::augment(int r) {
     holder[0] = 0;
     return false;
   }
+  rise_ = reached;
   do {
     int j1 = via_[j0];
     holder[j0] = holder[j1];
@@ -104,9 +107,15 @@ bool Assignment::solve() {
 }
 
 double Assignment::dual() const {
+  double magnitude;
+  return dual(magnitude);
+}
+
+double Assignment::dual(double &magnitude) const {
   double sum = 0;
-  for (int r = 1; r <= rows_; ++r) sum += rowPotential_[r];
-  for (int c = 1; c <= cols_; ++c) sum += columnPotential_[c];
+  magnitude = 0;
+  for (int r = 1; r <= rows_; ++r) sum += rowPotential_[r], magnitude += std::fabs(rowPotential_[r]);
+  for (int c = 1; c <= cols_; ++c) sum += columnPotential_[c], magnitude += std::fabs(columnPotential_[c]);
   return sum;
 }
 

@@ -43,14 +43,19 @@ class Assignment {
   // Assigns free row r along a shortest augmenting path; false when it
   // reaches no column at finite cost.
   bool augment(int r);
+  // How much the last augmenting path raised the dual (its length).
+  double lastRise() const { return rise_; }
   // Augments every free row; false when one cannot be assigned.
   bool solve();
-  // The dual objective: a lower bound on every assignment.
+  // The dual objective: a lower bound on every assignment; the second form
+  // also gives the sum of the potentials' magnitudes.
   double dual() const;
+  double dual(double &magnitude) const;
 
  private:
   int rows_ = 0, cols_ = 0;
   int scanned_ = 0;  // columns every row may use (all but the own ones)
+  double rise_ = 0;
   std::vector<double> cells_;
   // 1-based; column 0 is where each augmenting path starts.
   std::vector<double> rowPotential_, columnPotential_, minReduced_;

@@ -32,9 +32,10 @@ constexpr int kListed = 10;
 constexpr std::size_t kMaxCells = 20000;
 // Every row lists every free target while rows x free targets stays within
 // this and the free targets are not many more than the rows (graph-edit
-// pairs, small dense instances): on larger targets the complete listing
-// costs more than it prunes.
-constexpr std::size_t kMaxCompleteCells = 2500;
+// pairs of up to about 100 nodes, small dense instances; within kMaxCells
+// with the private columns): on larger targets the complete listing costs
+// more than it prunes.
+constexpr std::size_t kMaxCompleteCells = 10000;
 constexpr std::size_t kCompleteSlack = 8;
 // Cells kept per depth for the children, up to this many per depth.
 constexpr std::size_t kMaxKeptCells = 1 << 16;
@@ -60,7 +61,7 @@ bool Bounds::assignmentBoundBelow(const Frontier &f, double limit) {
     return true;
   }
   double margin = 0;
-  const double bound = assignmentBound(f, margin);
+  const double bound = assignmentBound(f, margin, limit);
   return !(onCostGrid(bound - margin) >= limit);  // NaN (no bound) never prunes
 }
 
@@ -162,7 +163,7 @@ void Bounds::listEveryTargetKept(const Frontier &f) {
   here.valid = true;
 }
 
-double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
+double Bounds::assignmentBound(const Frontier &f, double &roundingMargin, double limit) {
   const Problem &p = problem_;
   const int rows = p.n1 - state_.placedCount;
   const double kNoBound = std::nan("");
@@ -288,9 +289,13 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
         a.setColumnPotential(shared + r, parent->privatePotential[unplacedNodes_[r]]);
   }
   for (int r = 0; r < rows; ++r) {
+    // (A row's finite cells: those it lists and its own column.)
     const double *line = a.row(r);
-    double m = kInf;
-    for (int c = 0; c < cols; ++c) m = std::min(m, line[c] - a.columnPotential(c));
+    double m = line[shared + r] - a.columnPotential(shared + r);
+    for (int q = listFirst_[r]; q < listFirst_[r + 1]; ++q) {
+      const int c = columnOf_[listed_[q].first];
+      m = std::min(m, line[c] - a.columnPotential(c));
+    }
     if (m == kInf) {
       for (int c = 0; c < shared; ++c) columnOf_[columnTargets_[c]] = -1;
       return kInf;  // a node with no option at all
@@ -320,7 +325,26 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin) {
     }
   }
   for (int c = 0; c < shared; ++c) columnOf_[columnTargets_[c]] = -1;
-  if (!a.solve()) return kInf;
+  // Each augmenting path raises the dual by its length: once it reaches
+  // the limit (with the rounding that the potentials may carry, which each
+  // path raises by at most 2 * cols + 1 times its length) the search node
+  // is pruned, and the rest of the assignment is not needed.
+  {
+    double potentials;
+    double bound = state_.cost + a.dual(potentials);
+    double scale = std::fabs(state_.cost) + potentials;
+    for (int r = 0; r < rows; ++r) {
+      if (a.columnOf(r) >= 0) continue;
+      const double margin = terms * terms * DBL_EPSILON * scale;
+      if (limit < kInf && onCostGrid(bound - margin) >= limit) {
+        roundingMargin = margin;
+        return bound;
+      }
+      if (!a.augment(r)) return kInf;
+      bound += a.lastRise();
+      scale += (2.0 * cols + 2) * a.lastRise();
+    }
+  }
 
   // The dual objective bounds the assignment from below, optimal or not.
   const double dual = a.dual();
@@ -388,8 +412,21 @@ double Bounds::cellOf(int r, int j) const {
 double Bounds::boundWith(int i, int j) const {
   if (!forcedValid_) return -kInf;
   const int r = forcedRow_[i];
+  return boundWithCell(r, j, cellOf(r, j));
+}
+
+long Bounds::optionsWithin(int i, double limit) const {
+  if (!forcedValid_ || !forcedComplete_) return -1;
+  const int r = forcedRow_[i];
+  long count = onCostGrid(boundWithCell(r, -1, privateCost_[r])) < limit ? 1 : 0;
+  for (int q = listFirst_[r]; q < listFirst_[r + 1]; ++q)
+    if (onCostGrid(boundWithCell(r, listed_[q].first, listed_[q].second)) < limit) ++count;
+  return count;
+}
+
+double Bounds::boundWithCell(int r, int j, double cell) const {
   const double terms = problem_.n1 + 2.0;
-  double cell = cellOf(r, j), reduced;
+  double reduced;
   if (cell == kInf) return kInf;
   if (!forcedSolved_) {
     reduced = cell - forcedRowBest_[r];

@@ -366,43 +366,49 @@ void Bounds::evaluatePlacement(int i, int j, double &added, double &key) {
 // The least that pattern edges `edges` (all leaving the node placed at j
 // when `out`, else all entering it; undirected, all count as leaving) cost
 // together: each deleted or on a distinct target edge at j whose other end
-// is still free. Each edge's own cheapest choice, where no two of them want
-// the same target edge; else the assignment of the edges to those target
-// edges, with a deletion column per edge.
+// is still free. Taken greedily, each edge its cheapest target edge that no
+// edge before it took: that is the least where every edge still gets its own
+// cheapest cost (any equally cheap other will do), or where the edges cost
+// alike everywhere (edges of one kind: the cheapest target edges go round);
+// else the assignment of the edges to those target edges, with a deletion
+// column per edge.
 double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
   if (edges.empty()) return 0;
   const Problem &p = problem_;
   const std::vector<int> &at = edgesAt(j, out);
-  double sum = 0;
-  // `flat`: every edge that takes a target edge costs the same on each free
-  // one (all distances 0, as in "is the pattern inside the target?"), so
-  // that distinct free target edges, when there are enough, give each edge
-  // its own cheapest.
-  bool clash = false, deletable = true, flat = true;
-  int freeEdges = 0;
+  // `cheapest`: each edge's own cheapest choice, which bounds the large
+  // set-up table where the edges may all be deleted (see the constructor).
+  double sum = 0, cheapest = 0;
+  bool clash = false, deletable = true;
+  const double *first = p.edgeSub + static_cast<std::size_t>(edges[0]) * p.e2;
+  bool alike = true;
+  for (std::size_t r = 1; r < edges.size() && alike; ++r) {
+    const double *row = p.edgeSub + static_cast<std::size_t>(edges[r]) * p.e2;
+    alike = p.edgeDel[edges[r]] == p.edgeDel[edges[0]];
+    for (int l : at) alike = alike && row[l] == first[l];
+  }
   edgePicks_.clear();
   for (int k : edges) {
     deletable = deletable && p.edgeDel[k] < kInf;
     const double *row = p.edgeSub + static_cast<std::size_t>(k) * p.e2;
-    double best = p.edgeDel[k], dearest = -kInf;
-    int pick = -1, free = 0;
-    for (int l : at)
-      if (!state_.targetUsed[problem_.otherTargetEnd(l, j)]) {
-        ++free;
-        dearest = std::max(dearest, row[l]);
-        if (row[l] < best) best = row[l], pick = l;
-      }
-    if (best == kInf) return kInf;
-    sum += best;
-    freeEdges = free;
-    if (pick >= 0) {
-      clash = clash || std::find(edgePicks_.begin(), edgePicks_.end(), pick) != edgePicks_.end();
-      edgePicks_.push_back(pick);
-      flat = flat && dearest == best;
+    double best = p.edgeDel[k], own = best;
+    int pick = -1;
+    for (int l : at) {
+      if (state_.targetUsed[problem_.otherTargetEnd(l, j)] || !(row[l] < best)) continue;
+      own = std::min(own, row[l]);
+      if (std::find(edgePicks_.begin(), edgePicks_.end(), l) == edgePicks_.end()) best = row[l], pick = l;
     }
+    if (own == kInf) return kInf;  // no choice at all
+    cheapest += own;
+    if (best != own && !alike) {
+      clash = true;
+      if (!(cheapSetUp_ && deletable)) break;
+    }
+    sum += best;
+    if (pick >= 0) edgePicks_.push_back(pick);
   }
-  if (!clash || (cheapSetUp_ && deletable)) return sum;
-  if (flat && static_cast<int>(edgePicks_.size()) <= freeEdges) return sum;
+  if (!clash) return sum;
+  if (cheapSetUp_ && deletable) return cheapest;
   edgeColumns_.clear();
   for (int l : at)
     if (!state_.targetUsed[problem_.otherTargetEnd(l, j)]) edgeColumns_.push_back(l);

@@ -121,14 +121,21 @@ class Bounds : private PlacementObserver {
   bool assignmentBoundBelow(const Frontier &f, double limit);
   // That bound on the whole matching (the placed cost included), with the
   // rounding it may carry; +inf when no assignment exists, NaN when it is
-  // not worked out (one node left, or too large a matrix).
-  double assignmentBound(const Frontier &f, double &roundingMargin);
+  // not worked out (one node left, or too large a matrix). Once the bound
+  // is seen to reach `limit` it is returned as it stands, without the
+  // assignment being finished (nothing is then kept for boundWith, the
+  // completion or the children).
+  double assignmentBound(const Frontier &f, double &roundingMargin, double limit = HUGE_VAL);
   // Drops the assignments kept for warm starts, so that what follows does
   // not depend on what this object searched before.
   void forgetWarmStarts() {
     for (WarmStart &w : warm_) w.valid = false;
     for (KeptCells &k : keptCells_) k.valid = false;
   }
+
+  // Whether the assignment at this search node lists every free target for
+  // every unplaced node (few free targets, as in graph-edit pairs).
+  bool listsEveryTarget() const;
 
   // After assignmentBound: where its assignment lists every free target
   // for every row, the complete matching it describes (the placed nodes as
@@ -142,6 +149,10 @@ class Bounds : private PlacementObserver {
   // its rounding allowed for (onCostGrid may raise it further). -inf where
   // this search node has no assignment.
   double boundWith(int i, int j) const;
+  // Where that assignment lists every free target: how many options of
+  // unplaced node i (targets and deletion) it leaves below `limit`; -1
+  // where it does not tell.
+  long optionsWithin(int i, double limit) const;
   // The least that a matching can sum to whose sum is at least `bound`:
   // where every cost is a whole multiple of one amount (unit-like costs),
   // the next such multiple up, less what the sums' rounding may take off;
@@ -280,6 +291,7 @@ class Bounds : private PlacementObserver {
   std::vector<int> forcedRow_, forcedColumn_, forcedTargets_;
   std::vector<double> forcedRowBest_;
   double cellOf(int r, int j) const;
+  double boundWithCell(int r, int j, double cell) const;
   void recordForced(bool complete, bool solved, double bound, double magnitude);
   // The assignment of each search depth, which its children start from.
   struct WarmStart {
@@ -309,7 +321,6 @@ class Bounds : private PlacementObserver {
   std::vector<char> nearPlaced_;  // scratch: targets next to b, pattern nodes next to a
   bool keepsCells() const;
   void listEveryTargetKept(const Frontier &f);
-  bool listsEveryTarget() const;
 };
 
 }  // namespace kestrel

@@ -114,6 +114,7 @@ BranchAndBound::Outcome BranchAndBound::run(const Cuts &cuts, int index, int wan
   // (Not needed when an earlier run left one.)
   diving_ = true;
   diveFound_ = false;
+  bandsSearched_ = 0;
   // Learning where the pattern fails pays where finding any matching is hard:
   // with undeletable edges (deletions that cannot be costed away).
   ordering_.setLearning(bounds_.filter().active());
@@ -163,8 +164,10 @@ double BranchAndBound::bandLimit(int band) {
 }
 
 void BranchAndBound::searchInBands() {
+  bandsSearched_ = 0;
   if (!std::isnan(bandLimit(0))) {
     for (int band = 0; band < kBands && !stopped_; ++band) {
+      bandsSearched_ = band;
       const double bandLimit = this->bandLimit(band);
       if (!(bandLimit < incumbentLimit_)) break;
       bandLimit_ = limit_ = bandLimit;
@@ -402,7 +405,9 @@ bool BranchAndBound::structureAllows() {
     if (!bounds_.wholeMayBeBelow(bound, magnitude, limit_)) return false;
     cycleBound_.narrowFrontier(frontier_, limit_);
   }
-  if (!treeBound_.active()) return true;
+  // Where the assignment already prices every unplaced node on every free
+  // target (graph-edit pairs), the trees add next to nothing to it.
+  if (!treeBound_.active() || (problem_.mode == MatchMode::GraphEdit && bounds_.listsEveryTarget())) return true;
   const double bound = treeBound_.bound(magnitude);
   return bounds_.wholeMayBeBelow(bound, magnitude, limit_);
 }
@@ -590,19 +595,17 @@ void BranchAndBound::giveAway(int depth) {
 // searches of this object, so that the same subtree under the same fixed
 // limit is always searched the same way.
 
-void BranchAndBound::split(double limit, int depth, std::vector<Subtree> &out) {
-  out.clear();
-  bounds_.forgetWarmStarts();
-  lastCompletion_.clear();
-  splitDepth_ = depth;
-  splitOut_ = &out;
-  path_.clear();
+void BranchAndBound::split(double limit, const Subtree &from, std::vector<Subtree> &out) {
   bandLimit_ = kInf;
   incumbentLimit_ = limit_ = limit;
   stopped_ = budgetSpent_ = false;
   const std::uint64_t budget = nodeBudget_;
   nodeBudget_ = UINT64_MAX;
-  descend(0);
+  splitDepth_ = static_cast<int>(from.size()) + 1;
+  splitOut_ = &out;
+  enterSubtree(from);
+  descend(splitDepth_ - 1);
+  leaveSubtree();
   nodeBudget_ = budget;
   splitOut_ = nullptr;
   splitDepth_ = -1;

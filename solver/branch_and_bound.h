@@ -90,6 +90,10 @@ class BranchAndBound {
   // there is no such band.
   double bandLimit(int band);
   static constexpr int kBands = 24;
+  // After a run that returned Unfinished: the bands before this one were
+  // searched to the end (and did not end the search), so the search goes
+  // on from this band.
+  int bandsSearched() const { return bandsSearched_; }
   // A limit below which every matching costing at most `cost` (a cost
   // as reported) lies, in the search's sums.
   double limitAtOrAbove(double cost) const { return bounds_.limitAbove(exact_.searchScaleAbove(cost)); }
@@ -102,10 +106,10 @@ class BranchAndBound {
   };
   // A subtree of the search: the placements that lead to its root.
   using Subtree = std::vector<Placement>;
-  // The subtrees `depth` levels below the root (or leaves above) that a
-  // search below `limit` visits, in the order it visits them. Call after
-  // run(), which prepares the round.
-  void split(double limit, int depth, std::vector<Subtree> &out);
+  // Appends to `out` the subtrees one level below subtree `from` (or the
+  // leaf it is) that a search below `limit` visits, in the order it visits
+  // them. Call after run(), which prepares the round.
+  void split(double limit, const Subtree &from, std::vector<Subtree> &out);
 
   // Prepares searches of subtrees for one solution: `shared` (optional)
   // holds the matchings kept by every thread, and its limit prunes here.
@@ -205,6 +209,7 @@ class BranchAndBound {
   double incumbentLimit_ = HUGE_VAL;  // below which a matching may be kept (within the cap)
   double bandLimit_ = HUGE_VAL;       // of the widening limits, while one is searched
   double limit_ = HUGE_VAL;           // the lower of the two: what is looked for
+  int bandsSearched_ = 0;             // see bandsSearched()
   ExactCosts exact_;
   std::vector<int> assignedGroups_;  // groups whose edges an assignment decides
   std::vector<int> groupChoice_;

@@ -68,10 +68,17 @@ int BranchOrdering::pick(const Frontier &f, double base, double limit) {
     };
     for (int i : state_.frontier()) {
       double thr = limit - (base - f.cheapest[i]);
-      long count = 0;
-      for (int q = f.first[i]; q < f.last[i]; ++q)
-        if (bounds_.mayBeBelow(f.options[q].key, thr) && withinLimit(i, f.options[q].target, limit)) ++count;
-      if (bounds_.mayBeBelow(f.farPlacement[i], thr)) count += std::max(1, p.n2 - state_.placedCount);  // an estimate, never 0
+      // Where the search node's assignment lists every free target, it
+      // tells how many options, near the placed neighbours or far, stay
+      // below the limit; else the near ones are counted and the far ones
+      // estimated.
+      long count = bounds_.optionsWithin(i, limit);
+      if (count < 0) {
+        count = 0;
+        for (int q = f.first[i]; q < f.last[i]; ++q)
+          if (bounds_.mayBeBelow(f.options[q].key, thr) && withinLimit(i, f.options[q].target, limit)) ++count;
+        if (bounds_.mayBeBelow(f.farPlacement[i], thr)) count += std::max(1, p.n2 - state_.placedCount);  // never 0
+      }
       if (count == 0) {
         noteFailure(i);
         return -1;
@@ -81,6 +88,25 @@ int BranchOrdering::pick(const Frontier &f, double base, double limit) {
       if (pick < 0 || rank(i, s) < rank(pick, bestScore)) {
         pick = i;
         bestScore = s;
+      }
+    }
+    // Where the assignment tells the idle nodes' options too, an idle node
+    // with fewer of them goes first (a frontier node on a tie): a node
+    // that has one option left, or none, is settled there, wherever it
+    // lies in the pattern.
+    if (bestScore > 0 && bounds_.optionsWithin(pick, limit) >= 0) {
+      for (int i = 0; i < p.n1; ++i) {
+        if (!state_.isIdle(i)) continue;
+        const long count = bounds_.optionsWithin(i, limit);
+        if (count == 0) {
+          noteFailure(i);
+          return -1;
+        }
+        const double s = score(i, count);
+        if (s < bestScore) {
+          pick = i;
+          bestScore = s;
+        }
       }
     }
     return pick;

@@ -26,8 +26,10 @@ constexpr Clock::duration kShortestInterval = std::chrono::milliseconds(1);
 // many): enough for threads that finish early to find more work.
 constexpr std::size_t kSubtrees = 512;
 // Search nodes the splits of one phase may spend before settling for fewer
-// subtrees.
-constexpr std::uint64_t kSplitEffort = 8 * kSubtrees;
+// subtrees (which the threads then share out as they run out of work): a
+// split runs on one thread, and where the bound prunes hard (graph-edit
+// pairs) the tree is narrow and a deep split did most of the search there.
+constexpr std::uint64_t kSplitEffort = kSubtrees;
 // Threads beyond the first each hold their own tables of pattern x target
 // cells; beyond this many cells in all, fewer threads run.
 constexpr double kCellsForThreads = 64.0 * 1024 * 1024;
@@ -257,19 +259,24 @@ void ThreadedSearch::onWorkers(Phase &phase, const std::function<void(BranchAndB
 }
 
 // Splits at the first depth that gives kSubtrees subtrees (or at the
-// leaves); false when the deadline struck meanwhile.
+// leaves, each level placing one pattern node), one level at a time: each
+// subtree of a level is split into its children, so that the levels above
+// are searched once. False when the deadline struck meanwhile.
 bool ThreadedSearch::splitInto(double limit, std::vector<BranchAndBound::Subtree> &out) {
   const std::uint64_t before = first_.searchNodes();
+  std::vector<BranchAndBound::Subtree> level;
+  out.assign(1, BranchAndBound::Subtree());
   for (int depth = 1;; ++depth) {
-    first_.split(limit, depth, out);
-    if (first_.stopped()) return false;
-    if (out.size() >= kSubtrees || depth >= problem_.n1) return true;
+    level.swap(out);
+    out.clear();
+    for (const BranchAndBound::Subtree &s : level) {
+      first_.split(limit, s, out);
+      if (first_.stopped()) return false;
+    }
+    if (out.empty() || out.size() >= kSubtrees || depth >= problem_.n1) return true;
     // A tree that branches little is mostly searched by the split itself:
     // better leave it to the threads as it is.
     if (first_.searchNodes() - before > kSplitEffort) return true;
-    bool deeper = false;
-    for (const auto &s : out) deeper = deeper || static_cast<int>(s.size()) == depth;
-    if (!deeper) return true;
   }
 }
 
@@ -328,7 +335,8 @@ bool ThreadedSearch::provenOptimum(const Cuts &cuts, int index, int keep, Shared
     searchNodes_ += phase.nodes.load();
     return !phase.timedOut.load();
   };
-  for (int band = 0; band < BranchAndBound::kBands; ++band) {
+  // The bands that the search on one thread finished need no second look.
+  for (int band = first_.bandsSearched(); band < BranchAndBound::kBands; ++band) {
     const double bandLimit = first_.bandLimit(band);
     if (!(bandLimit < shared.limit())) break;  // also NaN: no bands
     if (!searchBelow(bandLimit)) return false;
