@@ -30,12 +30,15 @@ bool sumsAreExact(const Problem &p, double terms, double &granule) {
   double largest = 0;
   auto scan = [&](const double *figures, std::size_t count) {
     for (std::size_t q = 0; q < count; ++q) {
-      double v = figures[q];
+      const double v = figures[q];
       if (!std::isfinite(v) || v == 0) continue;
-      int exponent;
-      double mantissa = std::frexp(std::fabs(v), &exponent);  // v = mantissa * 2^exponent
-      auto bits = static_cast<std::uint64_t>(std::ldexp(mantissa, 53));
-      low = std::min(low, exponent - 53 + std::countr_zero(bits));
+      // |v| = significand * 2^(biased exponent - 1075), the significand
+      // with its hidden bit where v is normal: the lowest set bit of v.
+      const auto bits = std::bit_cast<std::uint64_t>(v);
+      const int biased = static_cast<int>(bits >> 52 & 0x7ff);
+      std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
+      if (biased != 0) significand |= std::uint64_t{1} << 52;
+      low = std::min(low, std::max(biased, 1) - 1075 + std::countr_zero(significand));
       largest = std::max(largest, std::fabs(v));
     }
   };
@@ -116,6 +119,13 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
     if (!p.nodeGroups[i].empty() || p.loopGroup[i] >= 0) estimateRow_[i] = rows++;
   estimates_.assign(static_cast<std::size_t>(rows) * n2, kInf);
   allowed_.assign(static_cast<std::size_t>(n1) * n2, 0);
+  // A large table costs most of the set-up in assigning each node's edges
+  // onto the target edges at each target. Where a node's edges may all be
+  // deleted (so that no assignment is infeasible), each edge's own cheapest
+  // choice bounds that assignment from below, which serves the estimates
+  // (they order the targets and bound the nodes with no placed neighbour;
+  // a placement's own cost is worked out when it is made).
+  cheapSetUp_ = static_cast<std::size_t>(n1) * n2 >= kLargeTable;
   for (int i = 0; i < n1; ++i)
     for (int j = 0; j < n2; ++j) {
       double added, key;
@@ -123,6 +133,7 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
       if (estimateRow_[i] >= 0) estimates_[static_cast<std::size_t>(estimateRow_[i]) * n2 + j] = key;
       allowed_[index(i, j)] = key < kInf;
     }
+  cheapSetUp_ = false;
   // Pairs that no matching of finite cost uses count as forbidden.
   filter_.filter(allowed_);
   targetsByEstimate_.assign(n1, {});
@@ -132,8 +143,10 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
       if (row != nullptr && !allowed_[index(i, j)]) row[j] = kInf;
       if (allowed_[index(i, j)]) targetsByEstimate_[i].push_back(j);
     }
+    // (The listed targets' estimates: the row's, or the substitution costs.)
+    const double *estimate = row != nullptr ? row : p.nodeSub + static_cast<std::size_t>(i) * n2;
     std::stable_sort(targetsByEstimate_[i].begin(), targetsByEstimate_[i].end(),
-                     [this, i](int a, int b) { return placementEstimate(i, a) < placementEstimate(i, b); });
+                     [estimate](int a, int b) { return estimate[a] < estimate[b]; });
   }
   creationStep_ = kInf;
   for (double c : p.nodeDel)
@@ -417,8 +430,10 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
   if (edges.empty()) return 0;
   const Problem &p = problem_;
   const std::vector<int> &at = edgesAt(j, out);
-  double sum = 0;
-  bool clash = false;
+  // `cheapest`: each edge's own cheapest choice, which bounds the large
+  // set-up table where the edges may all be deleted (see the constructor).
+  double sum = 0, cheapest = 0;
+  bool clash = false, deletable = true;
   const double *first = p.edgeSub + static_cast<std::size_t>(edges[0]) * p.e2;
   bool alike = true;
   for (std::size_t r = 1; r < edges.size() && alike; ++r) {
@@ -430,6 +445,7 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
   double firstTwo[2] = {0, 0};  // the first two edges' own cheapest choices
   for (std::size_t r = 0; r < edges.size(); ++r) {
     const int k = edges[r];
+    deletable = deletable && p.edgeDel[k] < kInf;
     const double *row = p.edgeSub + static_cast<std::size_t>(k) * p.e2;
     double best = p.edgeDel[k], own = best;
     int pick = -1;
@@ -440,14 +456,16 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
     }
     if (own == kInf) return kInf;  // no choice at all
     if (r < 2) firstTwo[r] = own;
+    cheapest += own;
     if (best != own && !alike) {
       clash = true;
-      break;
+      if (!(cheapSetUp_ && deletable)) break;
     }
     sum += best;
     if (pick >= 0) edgePicks_.push_back(pick);
   }
   if (!clash) return sum;
+  if (cheapSetUp_ && deletable) return cheapest;
   if (edges.size() == 2) {
     // Both want the target edge the first took: one takes it, the other its
     // next choice (another free target edge, or deletion).

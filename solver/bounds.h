@@ -184,6 +184,7 @@ class Bounds : private PlacementObserver {
   double placedEdgeHalfDeletion(int i) const;
   const Cuts &cuts() const { return *cuts_; }
   const PairFilter &filter() const { return filter_; }
+  PairFilter &filter() { return filter_; }
 
   // Whether no cost of the model is below 0: then taking options away (as
   // placing a node does) never lowers a node's cheapest option.
@@ -202,6 +203,7 @@ class Bounds : private PlacementObserver {
   // Whether a bound on the whole matching, the placed cost plus figures of
   // total magnitude `magnitude`, may lie below `limit`.
   bool wholeMayBeBelow(double bound, double magnitude, double limit) const {
+    if (limit == HUGE_VAL) return bound < HUGE_VAL;
     return bound < limit + sumError(state_.costMagnitude + magnitude + std::fabs(limit));
   }
 
@@ -214,6 +216,10 @@ class Bounds : private PlacementObserver {
   // What group g costs with its end i on j and its other end on img.
   double placedGroupCost(const PatternGroup &g, int i, int j, int img) const;
   double openEdgeCost(const std::vector<int> &edges, bool out, int j);
+  // While the constructor fills a table of at least kLargeTable cells:
+  // edges that may all be deleted are bounded edge by edge.
+  static constexpr std::size_t kLargeTable = 4096;
+  bool cheapSetUp_ = false;
   const std::vector<int> &edgesAt(int j, bool out) const;
   double farBound(int i) const;
   double scanFrontierNode(int i, std::vector<Option> *options, double &best);

@@ -409,7 +409,11 @@ void BranchAndBound::takeBackTo(std::size_t mark) {
 // group, trees that must lie next to their placed parents): false when one
 // shows that nothing here comes below the limit.
 bool BranchAndBound::structureAllows() {
-  if (std::isinf(limit_)) return true;
+  // With no limit (nothing found yet, no cap) only what no matching of
+  // finite cost can do prunes: a cycle that may lose no edge and no longer
+  // closes around the node just placed.
+  if (std::isinf(limit_))
+    return path_.empty() || !cycleBound_.active() || cycleBound_.rigidCyclesFit(path_.back().node, bounds_.filter());
   double magnitude;
   // The tree bound first: where both run (small targets) it prunes far more
   // often, and the cycle bound's narrowing is only wanted where it does not.

@@ -102,6 +102,50 @@ void CycleBound::findCycles() {
   carriedOn_.assign(cycles_.size(), {});
   blockedImages_.assign(cycles_.size(), {});
   blockedUsed_.assign(cycles_.size(), {});
+  rigidThrough_.assign(p.n1, {});
+  for (std::size_t c = 0; c < cycles_.size(); ++c) {
+    const Cycle &cycle = cycles_[c];
+    bool rigid = true;
+    for (int g : cycle.groups) rigid = rigid && groups_.extra[g] == kInf;
+    if (!rigid) continue;
+    for (std::size_t t = 0; t < cycle.nodes.size(); ++t)
+      rigidThrough_[cycle.nodes[t]].push_back({static_cast<int>(c), static_cast<int>(t)});
+  }
+}
+
+bool CycleBound::rigidCyclesFit(int v, PairFilter &filter) {
+  const int x = state_.image[v];
+  if (x < 0 || rigidThrough_[v].empty()) return true;
+  for (const Through &through : rigidThrough_[v]) {
+    const Cycle &c = cycles_[through.cycle];
+    const int length = static_cast<int>(c.nodes.size());
+    // A cycle with at most one node unplaced is as good as decided (the
+    // node's own options see it); with only v placed it nearly always fits.
+    int unplaced = 0;
+    for (int u : c.nodes) unplaced += state_.isPlaced(u) ? 0 : 1;
+    if (unplaced <= 1 || unplaced == length - 1) continue;
+    // For each step of the walk from v around the cycle: the distance row of
+    // the next placed node's image ahead, and the edges left to it.
+    ahead_.assign(length, {nullptr, 0, 0});
+    Ahead next{nullptr, 0, 0};
+    next.distance = filter.targetDistances(x, next.radius);
+    for (int step = length - 1; step > 0; --step) {
+      ++next.left;
+      ahead_[step] = next;
+      const int image = state_.image[c.nodes[(through.at + step) % length]];
+      if (image >= 0) {
+        next.distance = filter.targetDistances(image, next.radius);
+        next.left = 0;
+      }
+    }
+    steps_ = 0;
+    stepLimit_ = kCheckSteps;
+    closing_ = true;
+    const bool embedded = embeds(c, through.at, x, false);
+    closing_ = false;
+    if (!embedded) return false;
+  }
+  return true;
 }
 
 void CycleBound::startRound() {
@@ -190,6 +234,12 @@ bool CycleBound::extend(const Cycle &c, int anchor, int step, int x, bool ignore
     if (!ignoreUsed && state_.targetUsed[y]) {
       if (checked_ >= 0) usedSeen_.push_back(y);
       continue;
+    }
+    if (closing_ && ahead_[step + 1].distance) {
+      // y must lie within the edges left to the next placed node's image.
+      const Ahead &a = ahead_[step + 1];
+      const unsigned char d = a.distance[y];
+      if (d == PairFilter::kFar ? a.left <= a.radius : d > a.left) continue;
     }
     walk_.push_back(y);
     const bool found = extend(c, anchor, step + 1, y, ignoreUsed);

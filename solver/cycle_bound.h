@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bounds.h"
+#include "filtering.h"
 #include "partial_matching.h"
 #include "problem.h"
 
@@ -49,6 +50,14 @@ class CycleBound {
   // far placement become +inf): those that lose groups to placed
   // neighbours, or delete the node, where no packed cycle pays for it.
   void narrowFrontier(Frontier &f, double limit);
+  // Whether every cycle through pattern node v (just placed) that may not
+  // lose any group (each holds an undeletable edge) can still map onto a
+  // target cycle through the images of its placed nodes and free targets
+  // its unplaced nodes may use. With no limit yet (nothing found, no cap)
+  // the bound above prunes nothing, but such a cycle still rules the
+  // placement out: a path constraint the per-node options only feel once
+  // the cycle is nearly closed.
+  bool rigidCyclesFit(int v, PairFilter &filter);
 
  private:
   struct Cycle {
@@ -86,6 +95,23 @@ class CycleBound {
   int checked_ = -1;          // the cycle `extend` works on
   std::vector<int> usedSeen_;  // used targets the check came upon
 
+  // Per pattern node: the cycles through it that may not lose any group,
+  // and where it lies on each.
+  struct Through {
+    int cycle;
+    int at;
+  };
+  std::vector<std::vector<Through>> rigidThrough_;
+  // While rigidCyclesFit walks, per step of the walk: the target distances
+  // from the image of the next placed node ahead (measured out to
+  // `radius`), and the edges left to it.
+  struct Ahead {
+    const unsigned char *distance;
+    int radius;
+    int left;
+  };
+  bool closing_ = false;
+  std::vector<Ahead> ahead_;
   // Scratch.
   std::vector<int> walk_;  // targets of the walk being built
   std::vector<int> around_;  // the walk's target at each position of the cycle

@@ -37,6 +37,18 @@ class PairFilter {
   // walk of the same length, so the images are at most that far apart).
   bool placementFits(int i, int j, const PartialMatching &state, const std::vector<char> &allowed);
 
+  // Target distances from target node x (n2 entries, kFar beyond
+  // `radius`, out to which they are measured: up to kReach, less where the
+  // ball grows large), kept until many other nodes' distances have been
+  // asked for; nullptr where the filter keeps no distances.
+  const unsigned char *targetDistances(int x, int &radius) {
+    if (distance_.empty()) return nullptr;
+    const int b = distancesFrom(x);
+    radius = radius_[b];
+    return distance_.data() + static_cast<std::size_t>(b) * problem_.n2;
+  }
+  static constexpr unsigned char kFar = 255;
+
   // Whether pattern node i hangs in a tree off the cycles of undeletable
   // edges (peeling nodes with one such neighbour left reaches it). Such
   // nodes rarely decide whether a matching exists, so the search places the
@@ -95,7 +107,6 @@ class PairFilter {
   // pattern nodes, measured when first needed and kept while there is room:
   // row b holds the distances from ballCentre_[b], and ball_[b] the nodes
   // it has set; rowOf_ tells which row holds a target's.
-  static constexpr unsigned char kFar = 255;
   static constexpr std::size_t kDistanceBytes = std::size_t{1} << 24;
   int distancesFrom(int x);
   std::vector<unsigned char> distance_;  // rows x n2

@@ -66,6 +66,13 @@ CostModel randomModel(std::mt19937 &rng, const RandomShape &shape);
 // distances 0, pattern creation costs as given, target ones 1e9.
 CostModel completeInTorus(int patternNodes, int rows, int cols, double nodeCreation, double edgeCreation);
 
+// "Is the pattern inside the target?": a random target of `targetNodes`
+// nodes and about `targetEdges` edges; the pattern a connected piece of it
+// of up to `patternNodes` nodes with some of the edges between them, now and
+// then with an edge the target lacks there, its nodes shuffled. Nothing of
+// the pattern may be deleted; every distance is 0, a few pairs forbidden.
+CostModel pieceOfTarget(std::mt19937 &rng, int patternNodes, int targetNodes, int targetEdges);
+
 // The model written as the converter writes it (for failure messages and
 // for reading it back).
 std::string modelText(const CostModel &m);

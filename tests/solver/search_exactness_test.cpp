@@ -39,13 +39,15 @@ struct Config {
   int threads = 0;
   Size size = Size::Small;
   bool unitLike = false;  // costs as in graph-edit pairs of molecules
+  bool pure = false;      // nothing of the pattern may be deleted, distances 0
 };
 
 std::string name(const testing::TestParamInfo<Config> &info) {
   const Config &c = info.param;
   static const char *const kSizes[] = {"", "Wide", "Dense", "Sparse"};
   return std::string(c.directed ? "Directed" : "Undirected") + (c.graphEdit ? "Ged" : "Subgraph") +
-         (c.unitLike ? "Unit"
+         (c.pure ? "Pure"
+          : c.unitLike ? "Unit"
           : c.forced ? "Forced"
           : c.mixedMagnitudes ? "Mixed"
           : c.cheapDeletions ? "Cheap"
@@ -84,9 +86,9 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
   shape.unitLike = crowded.unitLike = c.unitLike;
   if (c.forced) shape.infProbability = crowded.infProbability = 0.5;
   test::Rules rules{c.directed, c.graphEdit};
-  const int rounds = c.size == Size::Sparse ? 60 : c.unitLike ? 150 : c.threads == 0 ? 400 : c.threads == 2 ? 80 : 50;
+  const int rounds = c.pure ? 12 : c.size == Size::Sparse ? 60 : c.unitLike ? 150 : c.threads == 0 ? 400 : c.threads == 2 ? 80 : 50;
   for (int round = 0; round < rounds; ++round) {
-    CostModel model = test::randomModel(rng, round % 2 ? crowded : shape);
+    CostModel model = c.pure ? test::pieceOfTarget(rng, 5, 6, 10) : test::randomModel(rng, round % 2 ? crowded : shape);
     // Now and then no figure below 0, where the search may stop summing
     // rises early.
     if (round % 5 == 4)
@@ -97,7 +99,7 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
     SearchParams params;
     // Now and then more solutions than one search under cuts 2 and 3 keeps:
     // later searches then start from what earlier ones proved and kept.
-    params.count = round % 4 == 3 ? 9 : 4;
+    params.count = c.pure ? 3 : round % 4 == 3 ? 9 : 4;
     params.cut = c.cut;
     if (c.forced) params.restartUnit = 1;
     // Now and then the searches of the pattern's pieces (cuts 2 and 3) give
@@ -186,6 +188,15 @@ std::vector<Config> allConfigs() {
     for (bool cheap : {true, false})
       out.push_back({directed, false, cheap, CutKind::SameNodeMap, false, false, 0, Size::Sparse});
   out.push_back({false, true, false, CutKind::UsedTargets, false, false, 0, Size::Sparse});
+  // Pure structure in sparse targets: until a matching is found the search
+  // prunes a placement around which a cycle of undeletable edges no longer
+  // closes.
+  for (auto [directed, cut] : {std::pair{false, CutKind::SameNodeMap}, std::pair{false, CutKind::UsedTargets},
+                               std::pair{true, CutKind::SameNodeMap}}) {
+    Config c{directed, false, true, cut, false, false, 0, Size::Sparse};
+    c.pure = true;
+    out.push_back(c);
+  }
   return out;
 }
 
