@@ -125,7 +125,7 @@ const double *TreeBound::towardsPlaced(int gi, int v) {
       row[w] = std::min(row[w], p.edge(k, l));
     }
   } else {
-    for (int w : p.targetNeighbours[x]) row[w] = g.u == v ? groupCost(p, g, w, x, nullptr) : groupCost(p, g, x, w, nullptr);
+    for (int w : p.targetNeighbours[x]) row[w] = groupKeep(gi, otherEnd(g, v), x, w);
   }
   return row;
 }
