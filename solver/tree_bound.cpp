@@ -133,9 +133,7 @@ const double *TreeBound::towardsPlaced(int gi, int v) {
 void TreeBound::hangEverywhere(int d) {
   const Problem &p = problem_;
   const int g = parentGroup_[d], from = parent_[d];
-  // Its tree group lost: the subtree anywhere (or deleted).
-  const Value elsewhere = anywhere_[d];
-  const Value lost{bounds_.groupDeletion(g) + elsewhere.cost, groups_.magnitude[g] + elsewhere.magnitude};
+  const Value lost = treeGroupLost(d);
   const Value *there = placedRow(d);
   Value *row = hangingRow(d);
   const PatternGroup &group = p.groups[g];
@@ -166,6 +164,14 @@ void TreeBound::hangEverywhere(int d) {
   }
 }
 
+// Child d with its tree group lost: the group deleted, the subtree
+// anywhere (or deleted).
+TreeBound::Value TreeBound::treeGroupLost(int d) const {
+  const int g = parentGroup_[d];
+  const Value elsewhere = anywhere_[d];
+  return Value{bounds_.groupDeletion(g) + elsewhere.cost, groups_.magnitude[g] + elsewhere.magnitude};
+}
+
 // Node r with nothing placed above it: on any free target, or deleted
 // (with its groups to decided nodes and the tree groups below it).
 TreeBound::Value TreeBound::anywhere(int r) const {
@@ -179,10 +185,9 @@ TreeBound::Value TreeBound::anywhere(int r) const {
       best.magnitude += 0.5 * groups_.magnitude[gi];
     }
   for (int d : children_[r]) {
-    const int g = parentGroup_[d];
-    const Value elsewhere = anywhere_[d];
-    best.cost += bounds_.groupDeletion(g) + elsewhere.cost;
-    best.magnitude += groups_.magnitude[g] + elsewhere.magnitude;
+    const Value lost = treeGroupLost(d);
+    best.cost += lost.cost;
+    best.magnitude += lost.magnitude;
   }
   const Value *row = placed_.data() + static_cast<std::size_t>(r) * p.n2;
   for (int y = 0; y < p.n2; ++y)

@@ -46,6 +46,8 @@ class TreeBound {
   void hangEverywhere(int d);
   // the least v's subtree can cost with v anywhere or deleted.
   Value anywhere(int v) const;
+  // child d with its tree group lost, as both of the above count it.
+  Value treeGroupLost(int d) const;
   double groupKeep(int group, int parentEnd, int z, int w);
   const double *towardsPlaced(int gi, int v);
   Value *placedRow(int v) { return placed_.data() + static_cast<std::size_t>(v) * problem_.n2; }
