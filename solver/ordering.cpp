@@ -61,6 +61,7 @@ int BranchOrdering::pick(const Frontier &f, double base, double limit) {
   double bestScore = 0;
   long bestCount = LONG_MAX;
   if (f.anyFrontierNode) {
+    bool pickListed = false;  // whether the assignment counted the pick's options
     // Then the most placed neighbours, the shortest cycle, the highest
     // degree, the lowest position.
     auto rank = [&](int v, double s) {
@@ -73,7 +74,8 @@ int BranchOrdering::pick(const Frontier &f, double base, double limit) {
       // below the limit; else the near ones are counted and the far ones
       // estimated.
       long count = bounds_.optionsWithin(i, limit);
-      if (count < 0) {
+      const bool listed = count >= 0;
+      if (!listed) {
         count = 0;
         for (int q = f.first[i]; q < f.last[i]; ++q)
           if (bounds_.mayBeBelow(f.options[q].key, thr) && withinLimit(i, f.options[q].target, limit)) ++count;
@@ -88,13 +90,14 @@ int BranchOrdering::pick(const Frontier &f, double base, double limit) {
       if (pick < 0 || rank(i, s) < rank(pick, bestScore)) {
         pick = i;
         bestScore = s;
+        pickListed = listed;
       }
     }
     // Where the assignment tells the idle nodes' options too, an idle node
     // with fewer of them goes first (a frontier node on a tie): a node
     // that has one option left, or none, is settled there, wherever it
     // lies in the pattern.
-    if (bestScore > 0 && bounds_.optionsWithin(pick, limit) >= 0) {
+    if (bestScore > 0 && pickListed) {
       for (int i = 0; i < p.n1; ++i) {
         if (!state_.isIdle(i)) continue;
         const long count = bounds_.optionsWithin(i, limit);
