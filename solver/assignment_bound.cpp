@@ -43,6 +43,19 @@ constexpr std::size_t kMaxKeptCells = 1 << 16;
 constexpr int kPrivate = -1;
 constexpr int kNone = -2;
 
+// The node that matching `now` places and `before` leaves unplaced, where
+// that is all they differ in (a child of the search node `before` was
+// kept for); else -1.
+int placedSince(const std::vector<int> &before, const std::vector<int> &now) {
+  int added = -1;
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    if (before[i] == now[i]) continue;
+    if (before[i] != kUnplaced || added >= 0) return -1;
+    added = static_cast<int>(i);
+  }
+  return added;
+}
+
 }  // namespace
 
 bool Bounds::listsEveryTarget() const {
@@ -119,13 +132,8 @@ void Bounds::listEveryTargetKept(const Frontier &f) {
   int added = -1;
   if (state_.placedCount > 0 && keptCells_[state_.placedCount - 1].valid) {
     const KeptCells &k = keptCells_[state_.placedCount - 1];
-    int differ = 0;
-    for (int i = 0; i < p.n1 && differ < 2; ++i)
-      if (k.image[i] != state_.image[i]) {
-        differ += k.image[i] == kUnplaced ? 1 : 2;
-        added = i;
-      }
-    if (differ == 1) parent = &k;
+    added = placedSince(k.image, state_.image);
+    if (added >= 0) parent = &k;
   }
   nearPlaced_.assign(n2 + p.n1, 0);
   char *nearTarget = nearPlaced_.data(), *nearNode = nearPlaced_.data() + n2;
@@ -273,10 +281,7 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin, double
   const WarmStart *parent = nullptr;
   if (state_.placedCount > 0 && warm_[state_.placedCount - 1].valid) {
     const WarmStart &w = warm_[state_.placedCount - 1];
-    int differ = 0;
-    for (int i = 0; i < p.n1 && differ < 2; ++i)
-      if (w.image[i] != state_.image[i]) differ += w.image[i] == kUnplaced ? 1 : 2;
-    if (differ == 1) parent = &w;
+    if (placedSince(w.image, state_.image) >= 0) parent = &w;
   }
   if (parent) {
     for (std::size_t c = 0; c < parent->columnTarget.size(); ++c) {

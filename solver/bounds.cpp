@@ -434,13 +434,22 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
   // set-up table where the edges may all be deleted (see the constructor).
   double sum = 0, cheapest = 0;
   bool clash = false, deletable = true;
-  const double *first = p.edgeSub + static_cast<std::size_t>(edges[0]) * p.e2;
-  bool alike = true;
-  for (std::size_t r = 1; r < edges.size() && alike; ++r) {
-    const double *row = p.edgeSub + static_cast<std::size_t>(edges[r]) * p.e2;
-    alike = p.edgeDel[edges[r]] == p.edgeDel[edges[0]];
-    for (int l : at) alike = alike && row[l] == first[l];
-  }
+  // Whether every edge costs as the first, deleted and on each target edge
+  // at j; worked out once, when an edge first misses its own cheapest choice.
+  int alike = -1;  // not worked out yet
+  auto edgesAlike = [&] {
+    if (alike < 0) {
+      const double *first = p.edgeSub + static_cast<std::size_t>(edges[0]) * p.e2;
+      bool same = true;
+      for (std::size_t r = 1; r < edges.size() && same; ++r) {
+        const double *row = p.edgeSub + static_cast<std::size_t>(edges[r]) * p.e2;
+        same = p.edgeDel[edges[r]] == p.edgeDel[edges[0]];
+        for (int l : at) same = same && row[l] == first[l];
+      }
+      alike = same;
+    }
+    return alike == 1;
+  };
   edgePicks_.clear();
   double firstTwo[2] = {0, 0};  // the first two edges' own cheapest choices
   for (std::size_t r = 0; r < edges.size(); ++r) {
@@ -457,7 +466,7 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
     if (own == kInf) return kInf;  // no choice at all
     if (r < 2) firstTwo[r] = own;
     cheapest += own;
-    if (best != own && !alike) {
+    if (best != own && !edgesAlike()) {
       clash = true;
       if (!(cheapSetUp_ && deletable)) break;
     }
