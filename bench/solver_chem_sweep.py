@@ -47,9 +47,7 @@ def main():
     ap.add_argument("--cache", help="keep generated instances here (default: a temporary folder)")
     ap.add_argument("--slowest", type=int, default=5, help="slowest pairs listed per band")
     a = ap.parse_args()
-    progs = a.kestrel or [os.path.join(HERE, "..", "build", "release", "bin", "kestrel")]
-    if len(progs) > 2:
-        ap.error("at most two programs")
+    progs = fb.programs(ap, a)
     bands = a.band or [(21, 30, 10.0), (31, 40, 60.0)]
     edits = [int(e) for e in a.edits.split(",")]
     tmp, cache = fb.instance_cache(a.cache)

@@ -153,20 +153,31 @@ def fmt_nodes(vals):
     return "%d" % statistics.median(vals), "%d" % max(vals)
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+def add_row_arguments(ap):
+    """The programs to run, and which rows of rows() to run them on."""
     ap.add_argument("kestrel", nargs="*", help="one program, or two to compare (before, after)")
-    ap.add_argument("--quick", action="store_true")
     ap.add_argument("--family", action="append", choices=sorted(solver_families.FAMILIES))
     ap.add_argument("--match", help="only rows whose label contains this text")
+
+
+def programs(ap, a):
+    """The programs given (the one built here by default); at most two."""
+    progs = a.kestrel or [os.path.join(HERE, "..", "build", "release", "bin", "kestrel")]
+    if len(progs) > 2:
+        ap.error("at most two programs")
+    return progs
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    add_row_arguments(ap)
+    ap.add_argument("--quick", action="store_true")
     ap.add_argument("--limit", type=float, help="seconds per run (kestrel -t); 10, or 5 with --quick")
     ap.add_argument("--jobs", type=int, default=1, help="instances run side by side (times are noisier)")
     ap.add_argument("--mip", action="store_true", help="also CBC on the small rows")
     ap.add_argument("--cache", help="keep generated instances here (default: a temporary folder)")
     a = ap.parse_args()
-    progs = a.kestrel or [os.path.join(HERE, "..", "build", "release", "bin", "kestrel")]
-    if len(progs) > 2:
-        ap.error("at most two programs")
+    progs = programs(ap, a)
     limit = a.limit or (5.0 if a.quick else 10.0)
     tmp, cache = instance_cache(a.cache)
     print("wall time of the whole process in seconds (median, max); search nodes summed over the solutions;")

@@ -24,8 +24,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-import solver_families  # noqa: E402
-from solver_family_bench import close, instance, instance_cache, parse_run, rows  # noqa: E402
+from solver_family_bench import (add_row_arguments, close, instance, instance_cache, parse_run,  # noqa: E402
+                                 programs, rows)
 
 
 def run_once(kestrel, kargs, model, limit, instructions):
@@ -49,17 +49,13 @@ def run_once(kestrel, kargs, model, limit, instructions):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("kestrel", nargs="*", help="one program, or two to compare (before, after)")
-    ap.add_argument("--family", action="append", choices=sorted(solver_families.FAMILIES))
-    ap.add_argument("--match", help="only rows whose label contains this text")
+    add_row_arguments(ap)
     ap.add_argument("--seeds", type=int, help="instances per row (default: the family bench's)")
     ap.add_argument("--limit", type=float, default=60.0, help="seconds per run (kestrel -t)")
     ap.add_argument("--instructions", action="store_true", help="count instructions with callgrind")
     ap.add_argument("--cache", help="keep generated instances here (default: a temporary folder)")
     a = ap.parse_args()
-    progs = a.kestrel or [os.path.join(HERE, "..", "build", "release", "bin", "kestrel")]
-    if len(progs) > 2:
-        ap.error("at most two programs")
+    progs = programs(ap, a)
     families = a.family or ["nomatch", "deletion"]
     tmp, cache = instance_cache(a.cache)
     unit = "instructions" if a.instructions else "processor time"

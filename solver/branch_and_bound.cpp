@@ -535,7 +535,6 @@ void BranchAndBound::descend(int depth) {
   around.clear();
   for (int b : problem_.neighbours[i])
     if (!state_.isPlaced(b)) around.push_back({b, frontier_.cheapest[b]});
-  const double baseWithout = rest;
 
   // Pieces of the pattern left unplaced pay for themselves (cuts 2 and 3);
   // not while the ordering learns, whose lessons follow the nodes visited,
@@ -559,7 +558,7 @@ void BranchAndBound::descend(int depth) {
     aroundNow_.clear();
     if (o.target < 0 && pieces)
       for (const auto &entry : around) aroundNow_.push_back(bounds_.frontierCheapest(entry.first));
-    if (o.target >= 0 && !placementMayBeBelow(around, baseWithout + o.added, error)) {
+    if (o.target >= 0 && !placementMayBeBelow(around, rest + o.added, error)) {
       state_.unplace(i, costBefore, magnitudeBefore);
       continue;
     }

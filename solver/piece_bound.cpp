@@ -94,6 +94,7 @@ void PieceBound::collectPieces(const Frontier &f, int skip, Branching &out) {
   out.pieces.clear();
   out.toSkip.clear();
   out.pieceOf.resize(p.n1);
+  out.magnitude = f.magnitude;
   std::fill(seen_.begin(), seen_.end(), 0);
   if (skip >= 0) seen_[skip] = 1;
   for (int start = 0; start < p.n1; ++start) {
@@ -129,6 +130,7 @@ void PieceBound::collectPieces(const Frontier &f, int skip, Branching &out) {
       }
     }
     piece.lastToSkip = static_cast<int>(out.toSkip.size());
+    if (piece.own != -kInf) out.magnitude += std::fabs(piece.own) + std::fabs(piece.edges);
     out.pieces.push_back(piece);
   }
 }
@@ -136,11 +138,8 @@ void PieceBound::collectPieces(const Frontier &f, int skip, Branching &out) {
 double PieceBound::bound(const Frontier &f, double &magnitude) {
   collectPieces(f, -1, scratch_);
   double total = state_.cost;
-  magnitude = f.magnitude;
-  for (const Piece &piece : scratch_.pieces) {
-    total += value(piece, 0, 0);
-    if (piece.own != -kInf) magnitude += std::fabs(piece.own) + std::fabs(piece.edges);
-  }
+  magnitude = scratch_.magnitude;
+  for (const Piece &piece : scratch_.pieces) total += value(piece, 0, 0);
   return total;
 }
 
@@ -149,11 +148,8 @@ void PieceBound::prepareChildren(const Frontier &f, int i, int depth) {
   Branching &b = byDepth_[depth];
   collectPieces(f, i, b);
   b.fixed = 0;
-  b.magnitude = f.magnitude;
-  for (const Piece &piece : b.pieces) {
-    if (piece.own != -kInf) b.magnitude += std::fabs(piece.own) + std::fabs(piece.edges);
+  for (const Piece &piece : b.pieces)
     if (piece.lastToSkip == piece.firstToSkip) b.fixed += value(piece, 0, 0);
-  }
 }
 
 double PieceBound::value(const Piece &piece, double rise, double edgesToNode) {

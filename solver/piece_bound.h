@@ -122,7 +122,7 @@ class PieceBound {
     std::vector<std::pair<int, int>> toSkip;  // edges to the node left out: (group, end in a piece)
     std::vector<int> pieceOf;                 // per pattern node in a piece
     double fixed = 0;                         // what the pieces not next to that node add
-    double magnitude = 0;                     // of all the figures
+    double magnitude = 0;                     // of all the figures (the frontier's and the pieces')
   };
   void collectPieces(const Frontier &f, int skip, Branching &out);
   // What a piece adds to the bound, its nodes' cheapest options risen by
