@@ -24,10 +24,10 @@ constexpr int kMostKept = 256;
 constexpr std::size_t kMostParts = 150;
 constexpr double kMostPartPairs = 2e7;
 // Before a band of this many parts, the whole search gets a try of this
-// many search nodes: where it is short (deletions cheap to refute in the
-// whole), many parts each refuted on its own would cost far more. Once a
-// try fails, the whole search is long for this pattern and target, and no
-// later search tries it again.
+// many search nodes (at most half the split's budget): where it is short
+// (deletions cheap to refute in the whole), many parts each refuted on its
+// own would cost far more. Once a try fails, the whole search is long for
+// this pattern and target, and no later search tries it again.
 constexpr std::size_t kPartsBeforeTry = 40;
 constexpr std::uint64_t kWholeTryNodes = 2000;
 
@@ -114,7 +114,7 @@ std::optional<Round> searchByParts(const Problem &problem, const SearchParams &p
       return std::nullopt;
     if (parts.size() >= kPartsBeforeTry && !wholeIsLong) {
       const BranchAndBound::Outcome out =
-          search.runAlone(cuts, k, 1, wholeStart, std::min(kWholeTryNodes, params.splitSearchNodes));
+          search.runAlone(cuts, k, 1, wholeStart, std::min(kWholeTryNodes, params.splitSearchNodes / 2));
       spent += search.searchNodes();
       if (out != BranchAndBound::Outcome::Unfinished)
         return Round{out, search.kept(), !search.kept().empty(), spent};
