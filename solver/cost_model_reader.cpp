@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "cost_model.h"
@@ -90,26 +91,39 @@ bool parseInt(std::string_view s, long long &out) {
 }  // namespace
 
 const char *parseFigure(std::string_view s, double &out) {
-  if (s == "inf") {
-    out = HUGE_VAL;
+  const char *at = s.data(), *const end = at + s.size();
+  const bool negative = at != end && *at == '-';
+  if (negative) ++at;
+  // The digits, without the point, as one integer while it has at most 16
+  // of them (past that it is not used).
+  std::uint64_t scaled = 0;
+  const char *intStart = at;
+  while (at != end && isDigit(*at)) scaled = scaled * 10 + static_cast<unsigned>(*at++ - '0');
+  const std::size_t intDigits = static_cast<std::size_t>(at - intStart);
+  if (intDigits == 0) {
+    if (s == "inf") {
+      out = HUGE_VAL;
+      return "";
+    }
+    if (s == "-inf") return "-inf is not allowed (no optimum exists)";
+    if (s == "nan" || s == "-nan") return "NaN is not allowed";
+    return "expected a number in %lf form";
+  }
+  if (intDigits > 1 && *intStart == '0') return "expected a number in %lf form";
+  if (at == end || *at != '.') return "expected a number in %lf form";
+  const char *fracStart = ++at;
+  while (at != end && isDigit(*at)) scaled = scaled * 10 + static_cast<unsigned>(*at++ - '0');
+  if (at != end || at - fracStart != 6) return "expected a number in %lf form (six decimals)";
+  // Below 2^53 the integer is exact in a double, and one division by 10^6
+  // (exact too) rounds once: the double nearest to the text, as the full
+  // conversion gives it.
+  if (intDigits <= 10 && scaled < (std::uint64_t{1} << 53)) {
+    const double magnitude = static_cast<double>(scaled) / 1e6;
+    out = negative ? -magnitude : magnitude;
     return "";
   }
-  if (s == "-inf") return "-inf is not allowed (no optimum exists)";
-  if (s == "nan" || s == "-nan") return "NaN is not allowed";
-  std::size_t i = 0;
-  if (i < s.size() && s[i] == '-') ++i;
-  std::size_t intStart = i;
-  while (i < s.size() && isDigit(s[i])) ++i;
-  std::size_t intDigits = i - intStart;
-  if (intDigits == 0 || (intDigits > 1 && s[intStart] == '0')) return "expected a number in %lf form";
-  if (i >= s.size() || s[i] != '.') return "expected a number in %lf form";
-  ++i;
-  std::size_t fracStart = i;
-  while (i < s.size() && isDigit(s[i])) ++i;
-  if (i != s.size() || i - fracStart != 6) return "expected a number in %lf form (six decimals)";
-  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(out))
-    return "number out of range";
+  auto [ptr, ec] = std::from_chars(s.data(), end, out);
+  if (ec != std::errc() || ptr != end || !std::isfinite(out)) return "number out of range";
   return "";
 }
 
