@@ -423,34 +423,28 @@ void Bounds::setUpPlacements(int i, double *keys) {
       continue;
     }
     double open[2] = {0, 0};
-    bool shared = false;
-    r = 0;
-    for (int list = 0; list < 2 && !shared; ++list) {
+    for (int list = 0; list < 2; ++list) {
+      const std::size_t first = list == 0 ? 0 : lists[0].size();
       picks.clear();
-      for (std::size_t e = 0; e < lists[list].size(); ++e, ++r) {
-        const double o = own[r * n2 + j];
-        const int l = pick[r * n2 + j];
+      for (std::size_t e = 0; e < lists[list].size(); ++e) {
+        const double o = own[(first + e) * n2 + j];
+        const int l = pick[(first + e) * n2 + j];
         if (o == kInf) {
           open[list] = kInf;
-          r += lists[list].size() - e;
           break;
         }
         // Two edges want one target edge: on a large table, edges that may
         // all be deleted are bounded by their own choices all the same
-        // (unless they cost alike there: see openEdgeCost).
+        // (unless they cost alike there: see openEdgeCost); else the
+        // list is worked out in full.
         if (l >= 0 && std::find(picks.begin(), picks.end(), l) != picks.end() &&
             !(cheapSetUp_ && deletable[list] && !edgesCostAlike(lists[list], edgesAt(j, list == 0)))) {
-          shared = true;
+          open[list] = openEdgeCost(lists[list], list == 0, j);
           break;
         }
         open[list] += o;
         if (l >= 0) picks.push_back(l);
       }
-    }
-    if (shared) {
-      double added;
-      workOutPlacement(i, j, added, keys[j]);
-      continue;
     }
     const double sum = open[0] + open[1];
     keys[j] = sum == kInf ? kInf : c + 0.5 * sum;
