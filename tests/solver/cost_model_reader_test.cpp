@@ -61,6 +61,11 @@ TEST(CostModelReader, ReadsFiguresAsTheFullConversion) {
                            "9007199254.740992", "9007199254.740993", "9999999999.999999", "10000000000.000000",
                            "12345678901234567890.123456", "4503599627.370497"})
     expectSame(text);
+  // Not six decimal digits: each character just outside the digits too.
+  for (const char *text : {"1.00000", "1.0000000", "1.00000/", "1.0000:0", "1.0000 0", "1./00000", "-0.00000a"}) {
+    double read = 0;
+    EXPECT_STREQ(parseFigure(text, read), "expected a number in %lf form (six decimals)") << text;
+  }
   std::mt19937_64 rng(7);
   for (int i = 0; i < 20000; ++i) {
     const int intDigits = 1 + static_cast<int>(rng() % 18);
