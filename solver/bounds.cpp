@@ -437,8 +437,12 @@ void Bounds::setUpPlacements(int i, double *keys) {
         // all be deleted are bounded by their own choices all the same
         // (unless they cost alike there: see openEdgeCost); else the
         // list is worked out in full.
+        // (Edges that cost alike make the same choice as the first.)
+        auto alike = [&] {
+          return o == own[first * n2 + j] && l == pick[first * n2 + j] && edgesCostAlike(lists[list], edgesAt(j, list == 0));
+        };
         if (l >= 0 && std::find(picks.begin(), picks.end(), l) != picks.end() &&
-            !(cheapSetUp_ && deletable[list] && !edgesCostAlike(lists[list], edgesAt(j, list == 0)))) {
+            !(cheapSetUp_ && deletable[list] && !alike())) {
           open[list] = openEdgeCost(lists[list], list == 0, j);
           break;
         }
