@@ -98,15 +98,15 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
     for (int gi : p.nodeGroups[i]) h += 0.5 * groupDeletion_[gi];
     halfEdgeDeletion_[i] = h;
   }
-  if (n2 <= kMostTableTargets && p.mustCoverEdgeCount == 0) {
+  if (n2 <= kMostTableTargets && p.e2 <= INT16_MAX && p.mustCoverEdgeCount == 0) {
     edgeBetween_.assign(static_cast<std::size_t>(n2) * n2, -1);
     const GraphCosts &tg = p.model->target;
     for (int l = 0; l < p.e2; ++l) {
       const int x = tg.edgeSource[l], y = tg.edgeTarget[l];
       if (x == y) continue;
       for (int way = 0; way < (p.directed ? 1 : 2); ++way) {
-        int &at = edgeBetween_[static_cast<std::size_t>(way == 0 ? x : y) * n2 + (way == 0 ? y : x)];
-        at = at == -1 ? l : -2;
+        std::int16_t &at = edgeBetween_[static_cast<std::size_t>(way == 0 ? x : y) * n2 + (way == 0 ? y : x)];
+        at = static_cast<std::int16_t>(at == -1 ? l : -2);
       }
     }
   }

@@ -243,9 +243,11 @@ class Bounds : private PlacementObserver {
   std::vector<double> estimates_;
   std::vector<std::vector<int>> targetsByEstimate_;
   std::vector<double> edgeCheapest_;  // cheapest cost of each pattern edge anywhere
-  // On small targets with nothing to cover, n2 x n2: the target edge from x
-  // to y (undirected: joining them), -1 none, -2 several.
-  std::vector<int> edgeBetween_;
+  // On small targets with nothing to cover (and fewer than 2^15 edges),
+  // n2 x n2: the target edge from x to y (undirected: joining them), -1
+  // none, -2 several. (Two bytes a cell: a table of 512 x 512 cells is
+  // half a megabyte.)
+  std::vector<std::int16_t> edgeBetween_;
   double creationStep_ = 0;
   bool fewCostValues_ = false;
   // Where every cost is a whole multiple of costGrid_ (0: not so), a sum of
