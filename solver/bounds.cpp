@@ -19,6 +19,10 @@ constexpr std::size_t kMostEvaluated = std::size_t{1} << 16;
 // The target edge between two target nodes is looked up in a table on
 // targets of up to this many nodes.
 constexpr int kMostTableTargets = 512;
+// The set-up table is filled a pattern node at a time, with the choices of
+// all its edges at every target at hand: up to this many (12 bytes each;
+// a node with more edges is worked out cell by cell).
+constexpr std::size_t kMostSetUpChoices = std::size_t{1} << 20;
 
 // Whether every sum of at most `terms` figures of the search, and of their
 // halves, is exact: all finite figures are whole multiples of 2^low (their
@@ -387,6 +391,13 @@ void Bounds::setUpPlacements(int i, double *keys) {
   for (int gi : p.nodeGroups[i])
     for (int k : p.groups[gi].edges) lists[!p.directed || p.model->pattern.edgeSource[k] == i ? 0 : 1].push_back(k);
   const std::size_t edges = lists[0].size() + lists[1].size();
+  if (edges * n2 > kMostSetUpChoices) {
+    for (int j = 0; j < n2; ++j) {
+      double added;
+      workOutPlacement(i, j, added, keys[j]);
+    }
+    return;
+  }
   std::vector<double> own(edges * n2);
   std::vector<int> pick(edges * n2);
   std::size_t r = 0;
