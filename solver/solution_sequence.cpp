@@ -176,7 +176,9 @@ SolveResult solveInSequence(const Problem &problem, const SearchParams &params,
   Cuts cuts(problem.n1, problem.n2, params.cut);
   SolveResult result;
   std::optional<Kept> floor;
-  const DeletionSplit split(problem);
+  // (Only searches under cuts 2 and 3 are split.)
+  std::optional<DeletionSplit> split;
+  if (params.cut != CutKind::SameNodeMap) split.emplace(problem);
   std::uint64_t wholeLongerThan = 0;  // see kWholeTryNodes
   for (int k = 1; k <= params.count;) {
     const int wanted = params.count - k + 1;
@@ -185,7 +187,7 @@ SolveResult solveInSequence(const Problem &problem, const SearchParams &params,
     std::optional<Round> round;
     std::uint64_t spent = 0;
     if (params.cut != CutKind::SameNodeMap)
-      round = searchByParts(problem, params, search, split, cuts, k, wanted, start, spent, wholeLongerThan);
+      round = searchByParts(problem, params, search, *split, cuts, k, wanted, start, spent, wholeLongerThan);
     if (!round) {
       // Under cuts 2 and 3 the whole search looks for one solution: the
       // matchings that make several are seldom near the cheapest.
