@@ -21,9 +21,10 @@ constexpr std::size_t kMostEvaluated = std::size_t{1} << 16;
 constexpr int kMostTableTargets = 512;
 
 // Whether every sum of at most `terms` figures of the search, and of their
-// halves, is exact: all finite figures are whole multiples of 2^low (their
-// lowest set bit), and such sums stay within 53 bits of it.
-bool sumsAreExact(const Problem &p, double terms, double &granule) {
+// halves and their parts of 2^-fractionBits, is exact: all finite figures
+// are whole multiples of 2^low (their lowest set bit), and such sums stay
+// within 53 bits of 2^(low - 1 - fractionBits).
+bool sumsAreExact(const Problem &p, double terms, int fractionBits, double &granule) {
   granule = 0;
   if (p.figuresRounded) return false;
   int low = INT_MAX;
@@ -47,6 +48,7 @@ bool sumsAreExact(const Problem &p, double terms, double &granule) {
   scan(p.nodeDel.data(), p.nodeDel.size());
   scan(p.edgeDel.data(), p.edgeDel.size());
   if (low == INT_MAX) return true;  // all zero
+  low -= fractionBits;
   if (low - 1 < DBL_MIN_EXP - DBL_MANT_DIG) return false;  // halves would leave the range
   granule = std::ldexp(1.0, low - 1);
   return largest * 4 * terms < std::ldexp(1.0, 52 + low);
@@ -97,6 +99,23 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
     double h = 0;
     for (int gi : p.nodeGroups[i]) h += 0.5 * groupDeletion_[gi];
     halfEdgeDeletion_[i] = h;
+  }
+  setUpShares();
+  // Each amount the search adds is a sum of the node's figure and at most
+  // its edges' figures (parts of them, where nodes share their excess); a
+  // bound sums one amount per pattern node.
+  {
+    const double terms = 2.0 * (n1 + p.e1) + 16;
+    double finest = 1;
+    for (double share : groupShare_)
+      if (share > 0) finest = std::min(finest, share);
+    // (Half a share of the excess: one bit past the share's.)
+    const int fractionBits = finest < 1 ? 1 - std::ilogb(finest) : finest == 1 && !excess_.empty() ? 1 : 0;
+    if (!sumsAreExact(p, terms, fractionBits, granule_)) {
+      granule_ = 0;
+      relativeError_ = 2 * terms * (DBL_EPSILON / 2);
+      absoluteError_ = 4 * terms * DBL_TRUE_MIN;
+    }
   }
   if (n2 <= kMostTableTargets && p.mustCoverEdgeCount == 0) {
     edgeBetween_.assign(static_cast<std::size_t>(n2) * n2, -1);
@@ -163,14 +182,6 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
     for (int l = 0; l < p.e2; ++l) m = std::min(m, p.edge(k, l));
     edgeCheapest_[k] = m;
   }
-  // Each amount the search adds is a sum of the node's figure and at most
-  // its edges' figures; a bound sums one amount per pattern node.
-  const double terms = 2.0 * (n1 + p.e1) + 16;
-  if (!sumsAreExact(p, terms, granule_)) {
-    granule_ = 0;
-    relativeError_ = 2 * terms * (DBL_EPSILON / 2);
-    absoluteError_ = 4 * terms * DBL_TRUE_MIN;
-  }
   for (int i = 0; i < n1; ++i) {
     double cheapest = p.nodeDel[i];
     for (int j = 0; j < n2; ++j) cheapest = std::min(cheapest, p.sub(i, j));
@@ -191,6 +202,53 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
   cheapestOption_.assign(n1, kInf);
   cheapestNodeCost_.assign(n1, kInf);
   countedMustPlace_.assign(n1, 0);
+}
+
+void Bounds::setUpShares() {
+  const Problem &p = problem_;
+  const int n1 = p.n1, n2 = p.n2;
+  nodeBase_.assign(n1, 0);
+  groupShare_.assign(n1, 0);
+  auto nonNegative = [](const double *figures, std::size_t count) {
+    for (std::size_t q = 0; q < count; ++q)
+      if (!(figures[q] >= 0)) return false;
+    return true;
+  };
+  // (Shared excess needs every excess >= 0 and every cost >= 0, so that a
+  // key is a sum of amounts >= 0 whose rounding keyBelow can take off.)
+  if (!nonNegative(p.nodeSub, static_cast<std::size_t>(n1) * n2) ||
+      !nonNegative(p.edgeSub, static_cast<std::size_t>(p.e1) * p.e2) ||
+      !nonNegative(p.nodeDel.data(), p.nodeDel.size()) || !nonNegative(p.edgeDel.data(), p.edgeDel.size()))
+    return;
+  excess_.assign(static_cast<std::size_t>(n1) * n2, kInf);
+  for (int i = 0; i < n1; ++i) {
+    double *row = excess_.data() + static_cast<std::size_t>(i) * n2;
+    double base = kInf;
+    for (int j = 0; j < n2; ++j) {
+      row[j] = p.sub(i, j);
+      if (row[j] < kInf) row[j] += loopCost(i, j);
+      base = std::min(base, row[j]);
+    }
+    const std::size_t groups = p.nodeGroups[i].size();
+    if (base == kInf || groups == 0) {
+      std::fill(row, row + n2, 0.0);  // nothing shared
+      continue;
+    }
+    for (int j = 0; j < n2; ++j) row[j] -= base;
+    nodeBase_[i] = base;
+    groupShare_[i] = std::ldexp(1.0, -static_cast<int>(std::bit_width(groups - 1)));
+  }
+}
+
+// What node i costs on a target (or deleted) at `cost`, as its own option
+// counts it: all of it where it shares nothing; else its least cost and the
+// part of its excess that its `open` groups to unplaced neighbours leave it
+// (each carries a share of it, half of which comes back through the edge's
+// half at this end).
+double Bounds::nodePart(int i, double cost, int open) const {
+  const double share = groupShare_[i];
+  if (share == 0 || cost == kInf) return cost;
+  return nodeBase_[i] + (1 - 0.5 * share * open) * (cost - nodeBase_[i]);
 }
 
 void Bounds::startRound(const Cuts &cuts) {
@@ -376,21 +434,34 @@ void Bounds::workOutPlacement(int i, int j, double &added, double &key) {
   const Problem &p = problem_;
   double c = p.sub(i, j);
   if (c < kInf) c += loopCost(i, j);
-  openEdges_[0].clear();
-  openEdges_[1].clear();
+  const double nodeCost = c;
+  double placed = 0;  // the groups to placed neighbours
+  for (int dir = 0; dir < 2; ++dir) {
+    openEdges_[dir].clear();
+    openFar_[dir].clear();
+    openShare_[dir].clear();
+  }
+  int openGroups = 0;
   for (int gi : p.nodeGroups[i]) {
     if (c == kInf) break;
     const PatternGroup &g = p.groups[gi];
-    int img = state_.image[otherEnd(g, i)];
+    const int b = otherEnd(g, i);
+    int img = state_.image[b];
     if (img == kUnplaced) {
+      ++openGroups;
+      // (One edge of the group carries b's share: all its edges end at b.)
+      double share = groupShare_[b];
       for (int k : g.edges) {
         bool out = !p.directed || p.model->pattern.edgeSource[k] == i;
         openEdges_[out ? 0 : 1].push_back(k);
+        openFar_[out ? 0 : 1].push_back(b);
+        openShare_[out ? 0 : 1].push_back(share);
+        share = 0;
       }
-    } else if (img < 0) {
-      c += groupDeletion_[gi];
     } else {
-      c += placedGroupCost(g, i, j, img);
+      const double cost = img < 0 ? groupDeletion_[gi] : placedGroupCost(g, i, j, img);
+      c += cost;
+      placed += cost;
     }
   }
   added = c;
@@ -399,8 +470,14 @@ void Bounds::workOutPlacement(int i, int j, double &added, double &key) {
     return;
   }
   // The cheapest the edges to unplaced neighbours can cost.
-  const double open = openEdgeCost(openEdges_[0], true, j) + openEdgeCost(openEdges_[1], false, j);
-  key = open == kInf ? kInf : c + 0.5 * open;
+  const double open = openEdgeCost(0, j) + openEdgeCost(1, j);
+  if (open == kInf) {
+    key = kInf;
+  } else if (excess_.empty()) {
+    key = c + 0.5 * open;
+  } else {
+    key = keyBelow(nodePart(i, nodeCost, openGroups) + placed + 0.5 * open, p.nodeGroups[i].size());
+  }
 }
 
 // As groupCost; a single edge between two targets that one target edge
@@ -426,10 +503,20 @@ double Bounds::placedGroupCost(const PatternGroup &g, int i, int j, int img) con
 // alike everywhere (edges of one kind: the cheapest target edges go round);
 // else the assignment of the edges to those target edges, with a deletion
 // column per edge.
-double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
+double Bounds::openEdgeCost(int dir, int j) {
+  const std::vector<int> &edges = openEdges_[dir];
   if (edges.empty()) return 0;
   const Problem &p = problem_;
-  const std::vector<int> &at = edgesAt(j, out);
+  const std::vector<int> &at = edgesAt(j, dir == 0);
+  const double *share = openShare_[dir].data();
+  const int *far = openFar_[dir].data();
+  // Edge r on target edge l (the other end of l free): the edge's cost
+  // there, and the share of the excess of its other end on l's other end.
+  bool shared = false;
+  for (std::size_t r = 0; r < edges.size(); ++r) shared = shared || share[r] != 0;
+  auto costOn = [&](std::size_t r, const double *row, int l, int y) {
+    return share[r] == 0 ? row[l] : row[l] + share[r] * excess_[static_cast<std::size_t>(far[r]) * p.n2 + y];
+  };
   // `cheapest`: each edge's own cheapest choice, which bounds the large
   // set-up table where the edges may all be deleted (see the constructor).
   double sum = 0, cheapest = 0;
@@ -440,7 +527,7 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
   auto edgesAlike = [&] {
     if (alike < 0) {
       const double *first = p.edgeSub + static_cast<std::size_t>(edges[0]) * p.e2;
-      bool same = true;
+      bool same = !shared;
       for (std::size_t r = 1; r < edges.size() && same; ++r) {
         const double *row = p.edgeSub + static_cast<std::size_t>(edges[r]) * p.e2;
         same = p.edgeDel[edges[r]] == p.edgeDel[edges[0]];
@@ -459,9 +546,12 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
     double best = p.edgeDel[k], own = best;
     int pick = -1;
     for (int l : at) {
-      if (state_.targetUsed[problem_.otherTargetEnd(l, j)] || !(row[l] < best)) continue;
-      own = std::min(own, row[l]);
-      if (std::find(edgePicks_.begin(), edgePicks_.end(), l) == edgePicks_.end()) best = row[l], pick = l;
+      const int y = problem_.otherTargetEnd(l, j);
+      if (state_.targetUsed[y]) continue;
+      const double cost = costOn(r, row, l, y);
+      if (!(cost < best)) continue;
+      own = std::min(own, cost);
+      if (std::find(edgePicks_.begin(), edgePicks_.end(), l) == edgePicks_.end()) best = cost, pick = l;
     }
     if (own == kInf) return kInf;  // no choice at all
     if (r < 2) firstTwo[r] = own;
@@ -479,11 +569,13 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
     // Both want the target edge the first took: one takes it, the other its
     // next choice (another free target edge, or deletion).
     double next[2];
-    for (int r = 0; r < 2; ++r) {
+    for (std::size_t r = 0; r < 2; ++r) {
       const double *row = p.edgeSub + static_cast<std::size_t>(edges[r]) * p.e2;
       double best = p.edgeDel[edges[r]];
-      for (int l : at)
-        if (l != edgePicks_[0] && !state_.targetUsed[problem_.otherTargetEnd(l, j)] && row[l] < best) best = row[l];
+      for (int l : at) {
+        const int y = problem_.otherTargetEnd(l, j);
+        if (l != edgePicks_[0] && !state_.targetUsed[y]) best = std::min(best, costOn(r, row, l, y));
+      }
       next[r] = best;
     }
     return std::min(firstTwo[0] + next[1], next[0] + firstTwo[1]);
@@ -491,13 +583,17 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
   edgeColumns_.clear();
   for (int l : at)
     if (!state_.targetUsed[problem_.otherTargetEnd(l, j)]) edgeColumns_.push_back(l);
-  const int rows = static_cast<int>(edges.size()), shared = static_cast<int>(edgeColumns_.size());
-  edgeAssignment_.reset(rows, shared + rows, true);
+  const int rows = static_cast<int>(edges.size()), columns = static_cast<int>(edgeColumns_.size());
+  edgeAssignment_.reset(rows, columns + rows, true);
   for (int r = 0; r < rows; ++r) {
     const int k = edges[r];
+    const double *row = p.edgeSub + static_cast<std::size_t>(k) * p.e2;
     double *line = edgeAssignment_.row(r);
-    for (int c = 0; c < shared; ++c) line[c] = p.edge(k, edgeColumns_[c]);
-    line[shared + r] = p.edgeDel[k];
+    for (int c = 0; c < columns; ++c) {
+      const int l = edgeColumns_[c];
+      line[c] = costOn(r, row, l, problem_.otherTargetEnd(l, j));
+    }
+    line[columns + r] = p.edgeDel[k];
   }
   if (!edgeAssignment_.solve()) return kInf;
   // The cells of the assignment, summed as the search sums figures.
@@ -527,15 +623,21 @@ void Bounds::evaluateDeletion(int i, double &added, double &key) const {
 // image: every edge to a placed neighbour is then deleted.
 double Bounds::farBound(int i) const {
   double placedDeletion = 0, open = 0;
+  int openGroups = 0;
   for (int gi : problem_.nodeGroups[i]) {
     if (state_.image[otherEnd(problem_.groups[gi], i)] != kUnplaced) {
       placedDeletion += groupDeletion_[gi];
     } else {
+      ++openGroups;
       for (int k : problem_.groups[gi].edges) open += edgeCheapest_[k];
     }
   }
-  return std::max(cheapestPlacement_[i] + 0.5 * placedDeletion,
-                  cheapestNodeCost_[i] + placedDeletion + 0.5 * open);
+  // (With shared excess, the node's part of its cheapest cost; the edges'
+  // shares of excess are at least 0.)
+  const double node = groupShare_[i] == 0 ? cheapestNodeCost_[i]
+                                          : keyBelow(nodePart(i, cheapestNodeCost_[i], openGroups),
+                                                     problem_.nodeGroups[i].size());
+  return std::max(cheapestPlacement_[i] + 0.5 * placedDeletion, node + placedDeletion + 0.5 * open);
 }
 
 double Bounds::placedEdgeHalfDeletion(int i) const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -215,7 +216,7 @@ class Bounds : private PlacementObserver {
   void workOutPlacement(int i, int j, double &added, double &key);
   // What group g costs with its end i on j and its other end on img.
   double placedGroupCost(const PatternGroup &g, int i, int j, int img) const;
-  double openEdgeCost(const std::vector<int> &edges, bool out, int j);
+  double openEdgeCost(int dir, int j);
   // While the constructor fills a table of at least kLargeTable cells:
   // edges that may all be deleted are bounded edge by edge.
   static constexpr std::size_t kLargeTable = 4096;
@@ -232,6 +233,27 @@ class Bounds : private PlacementObserver {
   std::vector<double> groupDeletion_;     // all edges of a group deleted
   std::vector<double> nodeDeletion_;      // node deletion with its loops
   std::vector<double> halfEdgeDeletion_;  // half of all its other edges deleted
+  // Where no cost is below 0, each node's cost on a target above its
+  // cheapest target (its excess) is shared with its unplaced neighbours:
+  // part of what a node costs on a target is charged to the edges at that
+  // node, where it meets the edge's cost and the excess of the other end on
+  // the other side. An edge whose two ends are cheap only on targets that no
+  // target edge joins then pays its deletion or the dearer end, not both
+  // halves at their cheapest. (A deleted node keeps its whole cost: its
+  // edges are deleted wherever the other ends go.) Per node: its cheapest
+  // target's cost with loops, the share of its excess that each of its
+  // groups carries (a power of two, at most 1 / groups; 0 where nothing is
+  // shared), and the excess on each target (n1 x n2; empty where no node
+  // shares).
+  std::vector<double> nodeBase_, groupShare_, excess_;
+  void setUpShares();
+  double nodePart(int i, double cost, int open) const;
+  // A key worked out from `terms` figures of at most its size, less its
+  // rounding: it stays at or below its exact value.
+  // (Where sums are exact, so is the key.)
+  double keyBelow(double key, std::size_t terms) const {
+    return relativeError_ > 0 && key > 0 && key < HUGE_VAL ? key - (4.0 * terms + 16) * DBL_EPSILON * key : key;
+  }
   PairFilter filter_;
   std::vector<char> allowed_;  // pairs the filter leaves, n1 x n2
   // Placement estimates of the nodes with edges or loops, a row each
@@ -287,7 +309,10 @@ class Bounds : private PlacementObserver {
   // Scratch.
   // Scratch of evaluatePlacement: the edges to unplaced neighbours, leaving
   // and entering; the target edges their cheapest choices take.
-  std::vector<int> openEdges_[2], edgePicks_, edgeColumns_;
+  // With shared excess, each open edge's other end and the share of that
+  // end's excess its target edge carries.
+  std::vector<int> openEdges_[2], openFar_[2], edgePicks_, edgeColumns_;
+  std::vector<double> openShare_[2];
   Assignment edgeAssignment_;
   std::vector<double> gaps_;        // of placementsFit
   std::vector<int> freeTargets_, unplacedNodes_, rowToColumn_;
