@@ -115,6 +115,9 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
       granule_ = 0;
       relativeError_ = 2 * terms * (DBL_EPSILON / 2);
       absoluteError_ = 4 * terms * DBL_TRUE_MIN;
+      // Sums round anyway: each group carries a whole 1 / groups.
+      for (int i = 0; i < n1; ++i)
+        if (groupShare_[i] > 0) groupShare_[i] = 1.0 / static_cast<double>(p.nodeGroups[i].size());
     }
   }
   if (n2 <= kMostTableTargets && p.mustCoverEdgeCount == 0) {
