@@ -439,11 +439,8 @@ void Bounds::workOutPlacement(int i, int j, double &added, double &key) {
   if (c < kInf) c += loopCost(i, j);
   const double nodeCost = c;
   double placed = 0;  // the groups to placed neighbours
-  for (int dir = 0; dir < 2; ++dir) {
-    openEdges_[dir].clear();
-    openFar_[dir].clear();
-    openShare_[dir].clear();
-  }
+  openEdges_[0].clear();
+  openEdges_[1].clear();
   int openGroups = 0;
   for (int gi : p.nodeGroups[i]) {
     if (c == kInf) break;
@@ -454,11 +451,10 @@ void Bounds::workOutPlacement(int i, int j, double &added, double &key) {
       ++openGroups;
       // (One edge of the group carries b's share: all its edges end at b.)
       double share = groupShare_[b];
+      const double *farExcess = share == 0 ? nullptr : excess_.data() + static_cast<std::size_t>(b) * p.n2;
       for (int k : g.edges) {
         bool out = !p.directed || p.model->pattern.edgeSource[k] == i;
-        openEdges_[out ? 0 : 1].push_back(k);
-        openFar_[out ? 0 : 1].push_back(b);
-        openShare_[out ? 0 : 1].push_back(share);
+        openEdges_[out ? 0 : 1].push_back({k, share, farExcess});
         share = 0;
       }
     } else {
@@ -507,18 +503,17 @@ double Bounds::placedGroupCost(const PatternGroup &g, int i, int j, int img) con
 // else the assignment of the edges to those target edges, with a deletion
 // column per edge.
 double Bounds::openEdgeCost(int dir, int j) {
-  const std::vector<int> &edges = openEdges_[dir];
+  const std::vector<OpenEdge> &edges = openEdges_[dir];
   if (edges.empty()) return 0;
   const Problem &p = problem_;
   const std::vector<int> &at = edgesAt(j, dir == 0);
-  const double *share = openShare_[dir].data();
-  const int *far = openFar_[dir].data();
   // Edge r on target edge l (the other end of l free): the edge's cost
   // there, and the share of the excess of its other end on l's other end.
   bool shared = false;
-  for (std::size_t r = 0; r < edges.size(); ++r) shared = shared || share[r] != 0;
+  for (const OpenEdge &e : edges) shared = shared || e.share != 0;
   auto costOn = [&](std::size_t r, const double *row, int l, int y) {
-    return share[r] == 0 ? row[l] : row[l] + share[r] * excess_[static_cast<std::size_t>(far[r]) * p.n2 + y];
+    const OpenEdge &e = edges[r];
+    return e.share == 0 ? row[l] : row[l] + e.share * e.farExcess[y];
   };
   // `cheapest`: each edge's own cheapest choice, which bounds the large
   // set-up table where the edges may all be deleted (see the constructor).
@@ -529,11 +524,11 @@ double Bounds::openEdgeCost(int dir, int j) {
   int alike = -1;  // not worked out yet
   auto edgesAlike = [&] {
     if (alike < 0) {
-      const double *first = p.edgeSub + static_cast<std::size_t>(edges[0]) * p.e2;
+      const double *first = p.edgeSub + static_cast<std::size_t>(edges[0].edge) * p.e2;
       bool same = !shared;
       for (std::size_t r = 1; r < edges.size() && same; ++r) {
-        const double *row = p.edgeSub + static_cast<std::size_t>(edges[r]) * p.e2;
-        same = p.edgeDel[edges[r]] == p.edgeDel[edges[0]];
+        const double *row = p.edgeSub + static_cast<std::size_t>(edges[r].edge) * p.e2;
+        same = p.edgeDel[edges[r].edge] == p.edgeDel[edges[0].edge];
         for (int l : at) same = same && row[l] == first[l];
       }
       alike = same;
@@ -543,7 +538,7 @@ double Bounds::openEdgeCost(int dir, int j) {
   edgePicks_.clear();
   double firstTwo[2] = {0, 0};  // the first two edges' own cheapest choices
   for (std::size_t r = 0; r < edges.size(); ++r) {
-    const int k = edges[r];
+    const int k = edges[r].edge;
     deletable = deletable && p.edgeDel[k] < kInf;
     const double *row = p.edgeSub + static_cast<std::size_t>(k) * p.e2;
     double best = p.edgeDel[k], own = best;
@@ -573,8 +568,8 @@ double Bounds::openEdgeCost(int dir, int j) {
     // next choice (another free target edge, or deletion).
     double next[2];
     for (std::size_t r = 0; r < 2; ++r) {
-      const double *row = p.edgeSub + static_cast<std::size_t>(edges[r]) * p.e2;
-      double best = p.edgeDel[edges[r]];
+      const double *row = p.edgeSub + static_cast<std::size_t>(edges[r].edge) * p.e2;
+      double best = p.edgeDel[edges[r].edge];
       for (int l : at) {
         const int y = problem_.otherTargetEnd(l, j);
         if (l != edgePicks_[0] && !state_.targetUsed[y]) best = std::min(best, costOn(r, row, l, y));
@@ -589,7 +584,7 @@ double Bounds::openEdgeCost(int dir, int j) {
   const int rows = static_cast<int>(edges.size()), columns = static_cast<int>(edgeColumns_.size());
   edgeAssignment_.reset(rows, columns + rows, true);
   for (int r = 0; r < rows; ++r) {
-    const int k = edges[r];
+    const int k = edges[r].edge;
     const double *row = p.edgeSub + static_cast<std::size_t>(k) * p.e2;
     double *line = edgeAssignment_.row(r);
     for (int c = 0; c < columns; ++c) {

@@ -309,10 +309,15 @@ class Bounds : private PlacementObserver {
   // Scratch.
   // Scratch of evaluatePlacement: the edges to unplaced neighbours, leaving
   // and entering; the target edges their cheapest choices take.
-  // With shared excess, each open edge's other end and the share of that
-  // end's excess its target edge carries.
-  std::vector<int> openEdges_[2], openFar_[2], edgePicks_, edgeColumns_;
-  std::vector<double> openShare_[2];
+  // With shared excess, each open edge also holds the other end's excess
+  // row and the share of it that its target edge carries (0: none).
+  struct OpenEdge {
+    int edge;
+    double share;
+    const double *farExcess;
+  };
+  std::vector<OpenEdge> openEdges_[2];
+  std::vector<int> edgePicks_, edgeColumns_;
   Assignment edgeAssignment_;
   std::vector<double> gaps_;        // of placementsFit
   std::vector<int> freeTargets_, unplacedNodes_, rowToColumn_;
