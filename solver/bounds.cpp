@@ -475,7 +475,8 @@ void Bounds::workOutPlacement(int i, int j, double &added, double &key) {
   } else if (excess_.empty()) {
     key = c + 0.5 * open;
   } else {
-    key = keyBelow(nodePart(i, nodeCost, openGroups) + placed + 0.5 * open, p.nodeGroups[i].size());
+    key = keyBelow(nodePart(i, nodeCost, openGroups) + placed + 0.5 * open,
+                   p.nodeGroups[i].size() + openEdges_[0].size() + openEdges_[1].size());
   }
 }
 
@@ -622,19 +623,20 @@ void Bounds::evaluateDeletion(int i, double &added, double &key) const {
 double Bounds::farBound(int i) const {
   double placedDeletion = 0, open = 0;
   int openGroups = 0;
+  std::size_t terms = problem_.nodeGroups[i].size();
   for (int gi : problem_.nodeGroups[i]) {
     if (state_.image[otherEnd(problem_.groups[gi], i)] != kUnplaced) {
       placedDeletion += groupDeletion_[gi];
     } else {
       ++openGroups;
       for (int k : problem_.groups[gi].edges) open += edgeCheapest_[k];
+      terms += problem_.groups[gi].edges.size();
     }
   }
   // (With shared excess, the node's part of its cheapest cost; the edges'
   // shares of excess are at least 0.)
-  const double node = groupShare_[i] == 0 ? cheapestNodeCost_[i]
-                                          : keyBelow(nodePart(i, cheapestNodeCost_[i], openGroups),
-                                                     problem_.nodeGroups[i].size());
+  const double node =
+      groupShare_[i] == 0 ? cheapestNodeCost_[i] : keyBelow(nodePart(i, cheapestNodeCost_[i], openGroups), terms);
   return std::max(cheapestPlacement_[i] + 0.5 * placedDeletion, node + placedDeletion + 0.5 * open);
 }
 

@@ -248,9 +248,9 @@ class Bounds : private PlacementObserver {
   std::vector<double> nodeBase_, groupShare_, excess_;
   void setUpShares();
   double nodePart(int i, double cost, int open) const;
-  // A key worked out from `terms` figures of at most its size, less its
-  // rounding: it stays at or below its exact value.
-  // (Where sums are exact, so is the key.)
+  // A key >= 0 worked out in about `terms` steps from amounts >= 0, less
+  // what those steps may have rounded up: it stays at or below its exact
+  // value. (Where sums are exact, so is the key.)
   double keyBelow(double key, std::size_t terms) const {
     return relativeError_ > 0 && key > 0 && key < HUGE_VAL ? key - (4.0 * terms + 16) * DBL_EPSILON * key : key;
   }
