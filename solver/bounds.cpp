@@ -237,10 +237,18 @@ void Bounds::setUpShares() {
       std::fill(row, row + n2, 0.0);  // nothing shared
       continue;
     }
-    for (int j = 0; j < n2; ++j) row[j] -= base;
+    bool any = false;
+    for (int j = 0; j < n2; ++j) {
+      row[j] -= base;
+      any = any || row[j] > 0;
+    }
+    if (!any) continue;  // the same on every target it may go to: nothing to share
     nodeBase_[i] = base;
     groupShare_[i] = std::ldexp(1.0, -static_cast<int>(std::bit_width(groups - 1)));
   }
+  // (Where no node shares, the keys are as without shares.)
+  if (std::find_if(groupShare_.begin(), groupShare_.end(), [](double s) { return s > 0; }) == groupShare_.end())
+    excess_.clear();
 }
 
 // What node i costs on a target (or deleted) at `cost`, as its own option
