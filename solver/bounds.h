@@ -214,9 +214,21 @@ class Bounds : private PlacementObserver {
   void buildIdleClasses();
   std::size_t index(int i, int j) const { return static_cast<std::size_t>(i) * problem_.n2 + j; }
   void workOutPlacement(int i, int j, double &added, double &key);
+  void setUpPlacements(int i, double *keys);
   // What group g costs with its end i on j and its other end on img.
   double placedGroupCost(const PatternGroup &g, int i, int j, int img) const;
+  // An edge to an unplaced neighbour; with shared excess, also the other
+  // end's excess row and the share of it that its target edge carries (0:
+  // none).
+  struct OpenEdge {
+    int edge;
+    double share;
+    const double *farExcess;
+  };
   double openEdgeCost(int dir, int j);
+  // Whether the open edges `edges` cost the same, deleted and on each target
+  // edge of `at` (never where one carries a share of excess).
+  bool edgesCostAlike(const std::vector<OpenEdge> &edges, const std::vector<int> &at) const;
   // While the constructor fills a table of at least kLargeTable cells:
   // edges that may all be deleted are bounded edge by edge.
   static constexpr std::size_t kLargeTable = 4096;
@@ -262,9 +274,11 @@ class Bounds : private PlacementObserver {
   std::vector<double> estimates_;
   std::vector<std::vector<int>> targetsByEstimate_;
   std::vector<double> edgeCheapest_;  // cheapest cost of each pattern edge anywhere
-  // On small targets with nothing to cover, n2 x n2: the target edge from x
-  // to y (undirected: joining them), -1 none, -2 several.
-  std::vector<int> edgeBetween_;
+  // On small targets with nothing to cover (and fewer than 2^15 edges),
+  // n2 x n2: the target edge from x to y (undirected: joining them), -1
+  // none, -2 several. (Two bytes a cell: a table of 512 x 512 cells is
+  // half a megabyte.)
+  std::vector<std::int16_t> edgeBetween_;
   double creationStep_ = 0;
   bool fewCostValues_ = false;
   // Where every cost is a whole multiple of costGrid_ (0: not so), a sum of
@@ -309,13 +323,6 @@ class Bounds : private PlacementObserver {
   // Scratch.
   // Scratch of evaluatePlacement: the edges to unplaced neighbours, leaving
   // and entering; the target edges their cheapest choices take.
-  // With shared excess, each open edge also holds the other end's excess
-  // row and the share of it that its target edge carries (0: none).
-  struct OpenEdge {
-    int edge;
-    double share;
-    const double *farExcess;
-  };
   std::vector<OpenEdge> openEdges_[2];
   std::vector<int> edgePicks_, edgeColumns_;
   Assignment edgeAssignment_;
