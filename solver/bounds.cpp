@@ -446,9 +446,9 @@ void Bounds::setUpPlacements(int i, double *keys) {
         }
         // Two edges want one target edge: on a large table, edges that may
         // all be deleted are bounded by their own choices all the same
-        // (unless they cost alike there: see openEdgeCost); else the
-        // list is worked out in full.
-        // (Edges that cost alike make the same choice as the first.)
+        // (unless they cost alike there, see openEdgeCost, and then each
+        // makes the first edge's choice); else the list is worked out in
+        // full.
         auto alike = [&] {
           return o == own[first * n2 + j] && l == pick[first * n2 + j] && edgesCostAlike(lists[list], edgesAt(j, list == 0));
         };
