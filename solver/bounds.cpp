@@ -202,8 +202,11 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
   // Placements are kept as worked out while the matrix stays small (the
   // search evaluates the same ones again and again: a child its parent's
   // options away from the last placement, assess what the test of a new
-  // placement just worked out).
-  if (static_cast<std::size_t>(n1) * n2 <= kMostEvaluated) evaluated_.assign(static_cast<std::size_t>(n1) * n2, Evaluated{});
+  // placement just worked out); the memory for that is taken once the
+  // search has evaluated a quarter as many placements as it holds (a short
+  // search, as on planted symbols, does without it and its clearing).
+  if (static_cast<std::size_t>(n1) * n2 <= kMostEvaluated)
+    evaluationsBeforeKeeping_ = static_cast<std::size_t>(n1) * n2 / 4 + 1;
   cheapestPlacement_.assign(n1, kInf);
   cheapestOption_.assign(n1, kInf);
   cheapestNodeCost_.assign(n1, kInf);
@@ -430,6 +433,8 @@ double Bounds::loopCost(int i, int j) const {
 void Bounds::evaluatePlacement(int i, int j, double &added, double &key) {
   if (evaluated_.empty()) {
     workOutPlacement(i, j, added, key);
+    if (evaluationsBeforeKeeping_ > 0 && --evaluationsBeforeKeeping_ == 0)
+      evaluated_.assign(static_cast<std::size_t>(problem_.n1) * problem_.n2, Evaluated{});
     return;
   }
   // What it read (i's neighbours, j's free neighbours) unchanged since the
@@ -530,9 +535,9 @@ void Bounds::setUpPlacements(int i, double *keys) {
         }
         // Two edges want one target edge: on a large table, edges that may
         // all be deleted are bounded by their own choices all the same
-        // (unless they cost alike there: see openEdgeCost); else the
-        // list is worked out in full.
-        // (Edges that cost alike make the same choice as the first.)
+        // (unless they cost alike there, see openEdgeCost, and then each
+        // makes the first edge's choice); else the list is worked out in
+        // full.
         auto alike = [&] {
           return o == own[first * n2 + j] && l == pick[first * n2 + j] && edgesCostAlike(lists[list], edgesAt(j, list == 0));
         };

@@ -312,13 +312,15 @@ class Bounds : private PlacementObserver {
   bool classesBuilt_ = false;  // this round
   int idleClassesFrom_ = kIdleClassesFrom;
 
-  // Placements as last evaluated, n1 x n2 (empty on large matrices), with
-  // the state's clock tick they are good from (0: none yet).
+  // Placements as last evaluated, n1 x n2 (empty on large matrices and
+  // until evaluationsBeforeKeeping_ more have been evaluated, 0: never),
+  // with the state's clock tick they are good from (0: none yet).
   struct Evaluated {
     double added = 0, key = 0;
     std::uint64_t tick = 0;
   };
   std::vector<Evaluated> evaluated_;
+  std::size_t evaluationsBeforeKeeping_ = 0;
 
   // Scratch.
   // Scratch of evaluatePlacement: the edges to unplaced neighbours, leaving

@@ -115,43 +115,56 @@ bool sixDigits(const char *text, std::uint32_t &value) {
   return true;
 }
 
+// A figure at `from` in `text` that ends at a tab or at the end of the
+// text, of at most 16 digits: its value in `out`, and where it ends; npos
+// for anything else (parseFigure then reads it in full). The digits without
+// the point make an integer below 2^53, exact in a double, and one division
+// by 10^6 (exact too) rounds once: the double nearest to the text, as the
+// full conversion gives it.
+std::size_t readShortFigure(std::string_view text, std::size_t from, double &out) {
+  const char *at = text.data() + from, *const end = text.data() + text.size();
+  const bool negative = at != end && *at == '-';
+  if (negative) ++at;
+  const char *intStart = at;
+  std::uint64_t scaled = 0;
+  while (at != end && isDigit(*at) && at - intStart < 11) scaled = scaled * 10 + static_cast<unsigned>(*at++ - '0');
+  const std::ptrdiff_t intDigits = at - intStart;
+  if (intDigits == 0 || intDigits > 10 || (intDigits > 1 && *intStart == '0')) return std::string_view::npos;
+  std::uint32_t decimals = 0;
+  if (end - at < 7 || *at != '.' || !sixDigits(at + 1, decimals)) return std::string_view::npos;
+  at += 7;
+  if (at != end && *at != '\t') return std::string_view::npos;
+  scaled = scaled * 1000000 + decimals;
+  if (scaled >= (std::uint64_t{1} << 53)) return std::string_view::npos;
+  const double magnitude = static_cast<double>(scaled) / 1e6;
+  out = negative ? -magnitude : magnitude;
+  return static_cast<std::size_t>(at - text.data());
+}
+
 }  // namespace
 
 const char *parseFigure(std::string_view s, double &out) {
-  const char *at = s.data(), *const end = at + s.size();
-  const bool negative = at != end && *at == '-';
-  if (negative) ++at;
-  // The digits, without the point, as one integer while it has at most 16
-  // of them (past that it is not used).
-  std::uint64_t scaled = 0;
-  const char *intStart = at;
-  while (at != end && isDigit(*at)) scaled = scaled * 10 + static_cast<unsigned>(*at++ - '0');
-  const std::size_t intDigits = static_cast<std::size_t>(at - intStart);
-  if (intDigits == 0) {
-    if (s == "inf") {
-      out = HUGE_VAL;
-      return "";
-    }
-    if (s == "-inf") return "-inf is not allowed (no optimum exists)";
-    if (s == "nan" || s == "-nan") return "NaN is not allowed";
-    return "expected a number in %lf form";
-  }
-  if (intDigits > 1 && *intStart == '0') return "expected a number in %lf form";
-  if (at == end || *at != '.') return "expected a number in %lf form";
-  ++at;
-  std::uint32_t decimals = 0;
-  if (end - at != 6 || !sixDigits(at, decimals)) return "expected a number in %lf form (six decimals)";
-  scaled = scaled * 1000000 + decimals;
-  // Below 2^53 the integer is exact in a double, and one division by 10^6
-  // (exact too) rounds once: the double nearest to the text, as the full
-  // conversion gives it.
-  if (intDigits <= 10 && scaled < (std::uint64_t{1} << 53)) {
-    const double magnitude = static_cast<double>(scaled) / 1e6;
-    out = negative ? -magnitude : magnitude;
+  if (readShortFigure(s, 0, out) == s.size()) return "";
+  if (s == "inf") {
+    out = HUGE_VAL;
     return "";
   }
-  auto [ptr, ec] = std::from_chars(s.data(), end, out);
-  if (ec != std::errc() || ptr != end || !std::isfinite(out)) return "number out of range";
+  if (s == "-inf") return "-inf is not allowed (no optimum exists)";
+  if (s == "nan" || s == "-nan") return "NaN is not allowed";
+  std::size_t i = 0;
+  if (i < s.size() && s[i] == '-') ++i;
+  std::size_t intStart = i;
+  while (i < s.size() && isDigit(s[i])) ++i;
+  std::size_t intDigits = i - intStart;
+  if (intDigits == 0 || (intDigits > 1 && s[intStart] == '0')) return "expected a number in %lf form";
+  if (i >= s.size() || s[i] != '.') return "expected a number in %lf form";
+  ++i;
+  std::size_t fracStart = i;
+  while (i < s.size() && isDigit(s[i])) ++i;
+  if (i != s.size() || i - fracStart != 6) return "expected a number in %lf form (six decimals)";
+  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(out))
+    return "number out of range";
   return "";
 }
 
@@ -274,9 +287,14 @@ void matrixBlock(Lines &in, const char *title, int rows, int cols, const char *r
       if (pos >= l.size() || l[pos] != '\t')
         throw ModelError(in.line(), "row has " + std::to_string(c) + " entries, expected " + std::to_string(cols) +
                                         " (one per " + colName + ")");
-      std::size_t end = l.find('\t', pos + 1);
-      if (end == std::string_view::npos) end = l.size();
-      out.push_back(entryAt(in, l.substr(pos + 1, end - pos - 1), c));
+      double v;
+      std::size_t end = readShortFigure(l, pos + 1, v);
+      if (end == std::string_view::npos) {
+        end = l.find('\t', pos + 1);
+        if (end == std::string_view::npos) end = l.size();
+        v = entryAt(in, l.substr(pos + 1, end - pos - 1), c);
+      }
+      out.push_back(v);
       pos = end;
     }
     if (pos != l.size())

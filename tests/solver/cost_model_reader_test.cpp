@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "cost_model.h"
 #include "model_texts.h"
@@ -67,6 +68,7 @@ TEST(CostModelReader, ReadsFiguresAsTheFullConversion) {
     EXPECT_STREQ(parseFigure(text, read), "expected a number in %lf form (six decimals)") << text;
   }
   std::mt19937_64 rng(7);
+  std::vector<std::string> texts;
   for (int i = 0; i < 20000; ++i) {
     const int intDigits = 1 + static_cast<int>(rng() % 18);
     std::string text = rng() % 2 ? "-" : "";
@@ -75,6 +77,24 @@ TEST(CostModelReader, ReadsFiguresAsTheFullConversion) {
     text += '.';
     for (int d = 0; d < 6; ++d) text += static_cast<char>('0' + rng() % 10);
     expectSame(text);
+    if (i < 200) texts.push_back(text);
+  }
+  // The same figures as entries of a matrix row (read where they stand),
+  // with both zeros, infinity and the largest short figures among them.
+  for (const char *text : {"-0.000000", "0.000000", "inf", "9007199254.740991", "9007199254.740992", "0.000001"})
+    texts.push_back(text);
+  std::string model = "Graph {\nnbVertices = 1\ncreationCost {\n\t1.000000\n}\nnbEdges = 0 {\n}\ncreationCost {\n}\n}\n";
+  model += "Graph {\nnbVertices = " + std::to_string(texts.size()) + "\ncreationCost {\n";
+  for (std::size_t j = 0; j < texts.size(); ++j) model += "\t1.000000\n";
+  model += "}\nnbEdges = 0 {\n}\ncreationCost {\n}\n}\nVerticesDistances {\n";
+  for (const std::string &text : texts) model += "\t" + text;
+  model += "\n}\nEdgesDistances {\n}\n";
+  const CostModel m = parseCostModel(model);
+  for (std::size_t j = 0; j < texts.size(); ++j) {
+    double read = 0;
+    parseFigure(texts[j], read);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(m.nodeDist(0, static_cast<int>(j))), std::bit_cast<std::uint64_t>(read))
+        << texts[j];
   }
 }
 
