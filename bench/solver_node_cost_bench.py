@@ -6,7 +6,7 @@ Usage: solver_node_cost_bench.py [KESTREL [KESTREL2]] [--family F ...]
                                  [--instructions] [--cache DIR]
 
 Runs the single-solution rows of solver_family_bench.py (default: the
-no-planted-match and deletion-heavy families) with -j 1, one run at a time,
+no-planted-match and deletion-heavy families) with -j 1 (where the program knows it), one run at a time,
 and prints per row the search nodes and the processor time (user + system)
 summed over its instances, and their ratio: microseconds per search node.
 With --instructions each run goes through valgrind's callgrind instead,
@@ -28,9 +28,15 @@ from solver_family_bench import (add_row_arguments, close, instance, instance_ca
                                  programs, rows)
 
 
+def takes_threads(kestrel):
+    """Whether the program knows -j (older ones run on one thread anyway)."""
+    r = subprocess.run([kestrel, "-h"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    return "-j" in r.stdout
+
+
 def run_once(kestrel, kargs, model, limit, instructions):
     """(search nodes, processor seconds, instructions or None, proven costs, timed out)"""
-    cmd = [kestrel, "-j", "1", "-V", "1", "-t", str(limit)] + kargs + [model]
+    cmd = [kestrel] + (["-j", "1"] if takes_threads(kestrel) else []) + ["-V", "1", "-t", str(limit)] + kargs + [model]
     if instructions:
         cmd = ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + cmd
     before = resource.getrusage(resource.RUSAGE_CHILDREN)

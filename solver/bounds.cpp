@@ -19,6 +19,10 @@ constexpr std::size_t kMostEvaluated = std::size_t{1} << 16;
 // The target edge between two target nodes is looked up in a table on
 // targets of up to this many nodes.
 constexpr int kMostTableTargets = 512;
+// The set-up table is filled a pattern node at a time, with the choices of
+// all its edges at every target at hand: up to this many (12 bytes each;
+// a node with more edges is worked out cell by cell).
+constexpr std::size_t kMostSetUpChoices = std::size_t{1} << 20;
 
 // Whether every sum of at most `terms` figures of the search, and of their
 // halves, is exact: all finite figures are whole multiples of 2^low (their
@@ -98,15 +102,15 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
     for (int gi : p.nodeGroups[i]) h += 0.5 * groupDeletion_[gi];
     halfEdgeDeletion_[i] = h;
   }
-  if (n2 <= kMostTableTargets && p.mustCoverEdgeCount == 0) {
+  if (n2 <= kMostTableTargets && p.e2 <= INT16_MAX && p.mustCoverEdgeCount == 0) {
     edgeBetween_.assign(static_cast<std::size_t>(n2) * n2, -1);
     const GraphCosts &tg = p.model->target;
     for (int l = 0; l < p.e2; ++l) {
       const int x = tg.edgeSource[l], y = tg.edgeTarget[l];
       if (x == y) continue;
       for (int way = 0; way < (p.directed ? 1 : 2); ++way) {
-        int &at = edgeBetween_[static_cast<std::size_t>(way == 0 ? x : y) * n2 + (way == 0 ? y : x)];
-        at = at == -1 ? l : -2;
+        std::int16_t &at = edgeBetween_[static_cast<std::size_t>(way == 0 ? x : y) * n2 + (way == 0 ? y : x)];
+        at = static_cast<std::int16_t>(at == -1 ? l : -2);
       }
     }
   }
@@ -126,13 +130,12 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
   // (they order the targets and bound the nodes with no placed neighbour;
   // a placement's own cost is worked out when it is made).
   cheapSetUp_ = static_cast<std::size_t>(n1) * n2 >= kLargeTable;
-  for (int i = 0; i < n1; ++i)
-    for (int j = 0; j < n2; ++j) {
-      double added, key;
-      evaluatePlacement(i, j, added, key);
-      if (estimateRow_[i] >= 0) estimates_[static_cast<std::size_t>(estimateRow_[i]) * n2 + j] = key;
-      allowed_[index(i, j)] = key < kInf;
-    }
+  std::vector<double> keys(n2);
+  for (int i = 0; i < n1; ++i) {
+    double *row = estimateRow_[i] >= 0 ? estimates_.data() + static_cast<std::size_t>(estimateRow_[i]) * n2 : keys.data();
+    setUpPlacements(i, row);
+    for (int j = 0; j < n2; ++j) allowed_[index(i, j)] = row[j] < kInf;
+  }
   cheapSetUp_ = false;
   // Pairs that no matching of finite cost uses count as forbidden.
   filter_.filter(allowed_);
@@ -372,6 +375,97 @@ void Bounds::evaluatePlacement(int i, int j, double &added, double &key) {
   e = Evaluated{added, key, state_.clock + 1};
 }
 
+// The keys of placing i onto every target with nothing placed, as
+// workOutPlacement works them out: each edge of i, taken alone, chooses its
+// cheapest target edge at j (the first of equally cheap ones) or deletion,
+// and one pass over the edge's row of costs finds that choice for every j.
+// Where no two edges of i choose the same target edge, those choices are
+// the least the edges cost together; where some do, that cell is worked out
+// in full.
+void Bounds::setUpPlacements(int i, double *keys) {
+  const Problem &p = problem_;
+  const int n2 = p.n2;
+  const GraphCosts &tg = p.model->target;
+  // i's edges in workOutPlacement's order, leaving ones (list 0) first.
+  std::vector<int> lists[2];
+  for (int gi : p.nodeGroups[i])
+    for (int k : p.groups[gi].edges) lists[!p.directed || p.model->pattern.edgeSource[k] == i ? 0 : 1].push_back(k);
+  const std::size_t edges = lists[0].size() + lists[1].size();
+  if (edges * n2 > kMostSetUpChoices) {
+    for (int j = 0; j < n2; ++j) {
+      double added;
+      workOutPlacement(i, j, added, keys[j]);
+    }
+    return;
+  }
+  std::vector<double> own(edges * n2);
+  std::vector<int> pick(edges * n2);
+  std::size_t r = 0;
+  for (int list = 0; list < 2; ++list)
+    for (int k : lists[list]) {
+      double *o = own.data() + r * n2;
+      int *at = pick.data() + r * n2;
+      std::fill(o, o + n2, p.edgeDel[k]);
+      std::fill(at, at + n2, -1);
+      const double *costs = p.edgeSub + static_cast<std::size_t>(k) * p.e2;
+      // Undirected: a target edge is at both its ends; directed: it leaves
+      // its source (list 0) and enters its target (list 1).
+      const int *sources = tg.edgeSource.data(), *targets = tg.edgeTarget.data();
+      for (int l = 0; l < p.e2; ++l) {
+        const int x = sources[l], y = targets[l];
+        const double cost = costs[l];
+        if (x == y) continue;
+        if (!p.directed || list == 0)
+          if (cost < o[x]) o[x] = cost, at[x] = l;
+        if (!p.directed || list == 1)
+          if (cost < o[y]) o[y] = cost, at[y] = l;
+      }
+      ++r;
+    }
+  bool deletable[2] = {true, true};
+  for (int list = 0; list < 2; ++list)
+    for (int k : lists[list]) deletable[list] = deletable[list] && p.edgeDel[k] < kInf;
+  std::vector<int> picks;
+  for (int j = 0; j < n2; ++j) {
+    double c = p.sub(i, j);
+    if (c < kInf) c += loopCost(i, j);
+    if (c == kInf) {
+      keys[j] = kInf;
+      continue;
+    }
+    double open[2] = {0, 0};
+    for (int list = 0; list < 2; ++list) {
+      const std::size_t first = list == 0 ? 0 : lists[0].size();
+      picks.clear();
+      for (std::size_t e = 0; e < lists[list].size(); ++e) {
+        const double o = own[(first + e) * n2 + j];
+        const int l = pick[(first + e) * n2 + j];
+        if (o == kInf) {
+          open[list] = kInf;
+          break;
+        }
+        // Two edges want one target edge: on a large table, edges that may
+        // all be deleted are bounded by their own choices all the same
+        // (unless they cost alike there: see openEdgeCost); else the
+        // list is worked out in full.
+        // (Edges that cost alike make the same choice as the first.)
+        auto alike = [&] {
+          return o == own[first * n2 + j] && l == pick[first * n2 + j] && edgesCostAlike(lists[list], edgesAt(j, list == 0));
+        };
+        if (l >= 0 && std::find(picks.begin(), picks.end(), l) != picks.end() &&
+            !(cheapSetUp_ && deletable[list] && !alike())) {
+          open[list] = openEdgeCost(lists[list], list == 0, j);
+          break;
+        }
+        open[list] += o;
+        if (l >= 0) picks.push_back(l);
+      }
+    }
+    const double sum = open[0] + open[1];
+    keys[j] = sum == kInf ? kInf : c + 0.5 * sum;
+  }
+}
+
 void Bounds::workOutPlacement(int i, int j, double &added, double &key) {
   const Problem &p = problem_;
   double c = p.sub(i, j);
@@ -438,16 +532,7 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
   // at j; worked out once, when an edge first misses its own cheapest choice.
   int alike = -1;  // not worked out yet
   auto edgesAlike = [&] {
-    if (alike < 0) {
-      const double *first = p.edgeSub + static_cast<std::size_t>(edges[0]) * p.e2;
-      bool same = true;
-      for (std::size_t r = 1; r < edges.size() && same; ++r) {
-        const double *row = p.edgeSub + static_cast<std::size_t>(edges[r]) * p.e2;
-        same = p.edgeDel[edges[r]] == p.edgeDel[edges[0]];
-        for (int l : at) same = same && row[l] == first[l];
-      }
-      alike = same;
-    }
+    if (alike < 0) alike = edgesCostAlike(edges, at);
     return alike == 1;
   };
   edgePicks_.clear();
@@ -504,6 +589,18 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
   double total = 0;
   for (int r = 0; r < rows; ++r) total += edgeAssignment_.cell(r, edgeAssignment_.columnOf(r));
   return total;
+}
+
+bool Bounds::edgesCostAlike(const std::vector<int> &edges, const std::vector<int> &at) const {
+  const Problem &p = problem_;
+  const double *first = p.edgeSub + static_cast<std::size_t>(edges[0]) * p.e2;
+  for (std::size_t r = 1; r < edges.size(); ++r) {
+    const double *row = p.edgeSub + static_cast<std::size_t>(edges[r]) * p.e2;
+    if (p.edgeDel[edges[r]] != p.edgeDel[edges[0]]) return false;
+    for (int l : at)
+      if (row[l] != first[l]) return false;
+  }
+  return true;
 }
 
 const std::vector<int> &Bounds::edgesAt(int j, bool out) const {

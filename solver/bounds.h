@@ -213,9 +213,12 @@ class Bounds : private PlacementObserver {
   void buildIdleClasses();
   std::size_t index(int i, int j) const { return static_cast<std::size_t>(i) * problem_.n2 + j; }
   void workOutPlacement(int i, int j, double &added, double &key);
+  void setUpPlacements(int i, double *keys);
   // What group g costs with its end i on j and its other end on img.
   double placedGroupCost(const PatternGroup &g, int i, int j, int img) const;
   double openEdgeCost(const std::vector<int> &edges, bool out, int j);
+  // Whether `edges` cost the same, deleted and on each target edge of `at`.
+  bool edgesCostAlike(const std::vector<int> &edges, const std::vector<int> &at) const;
   // While the constructor fills a table of at least kLargeTable cells:
   // edges that may all be deleted are bounded edge by edge.
   static constexpr std::size_t kLargeTable = 4096;
@@ -240,9 +243,11 @@ class Bounds : private PlacementObserver {
   std::vector<double> estimates_;
   std::vector<std::vector<int>> targetsByEstimate_;
   std::vector<double> edgeCheapest_;  // cheapest cost of each pattern edge anywhere
-  // On small targets with nothing to cover, n2 x n2: the target edge from x
-  // to y (undirected: joining them), -1 none, -2 several.
-  std::vector<int> edgeBetween_;
+  // On small targets with nothing to cover (and fewer than 2^15 edges),
+  // n2 x n2: the target edge from x to y (undirected: joining them), -1
+  // none, -2 several. (Two bytes a cell: a table of 512 x 512 cells is
+  // half a megabyte.)
+  std::vector<std::int16_t> edgeBetween_;
   double creationStep_ = 0;
   bool fewCostValues_ = false;
   // Where every cost is a whole multiple of costGrid_ (0: not so), a sum of

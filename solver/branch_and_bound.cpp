@@ -463,7 +463,7 @@ bool BranchAndBound::countSearchNode() {
     tick();
     if (stopped_) return false;
   }
-  if (searchNodes_ - nodesBeforeFullSearch_ >= nodeBudget_) {
+  if (searchNodes_ - nodesBeforeFullSearch_ >= nodeBudget_ || searchNodes_ >= runBudget_) {
     budgetSpent_ = stopped_ = true;
     return false;
   }

@@ -88,7 +88,8 @@ class BranchAndBound {
 
   // --- Parts of one search run on several threads (search_threads.cpp) ---
 
-  // run() gives up after this many search nodes and returns Unfinished.
+  // run() gives up after this many search nodes of the full search (not
+  // counting the dive and restarts before it) and returns Unfinished.
   void setNodeBudget(std::uint64_t nodes) { nodeBudget_ = nodes; }
   // The limit of the widening band `band` (see searchInBands); NaN when
   // there is no such band.
@@ -140,6 +141,10 @@ class BranchAndBound {
   // The costs of the pattern's pieces (see piece_bound.h) come from and go
   // to `costs`, shared with the other searches of the problem.
   void usePieceCosts(PieceCosts *costs) { pieceBound_.useCosts(costs); }
+  // run() gives up after this many search nodes in all, the dive and
+  // restarts included, and returns Unfinished (for a search that another
+  // one can replace).
+  void setRunBudget(std::uint64_t nodes) { runBudget_ = nodes; }
   // Makes this the search of a piece of a larger pattern (see
   // PieceBound::searchPieceOf).
   void searchPieceOf(PieceCosts *costs, std::vector<int> outer) { pieceBound_.searchPieceOf(costs, std::move(outer)); }
@@ -248,6 +253,7 @@ class BranchAndBound {
 
   // Runs over several threads.
   std::uint64_t nodeBudget_ = UINT64_MAX;
+  std::uint64_t runBudget_ = UINT64_MAX;  // see setRunBudget
   bool budgetSpent_ = false;
   SharedIncumbents *shared_ = nullptr;
   std::function<bool(std::uint64_t)> onTick_;

@@ -2,10 +2,13 @@
 // its lines arrive, so a count that promises more than the text holds never
 // turns into an allocation.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "cost_model.h"
 
@@ -41,13 +44,14 @@ class Lines {
 
   // The next line without its line feed. `expected` says what the caller
   // wants there, for the message at the end of the input.
-  std::string_view next(const std::string &expected) {
+  std::string_view next(std::string_view expected) {
     if (pos_ >= text_.size())
-      throw ModelError(line_ + 1, "unexpected end of input, expected " + expected);
+      throw ModelError(line_ + 1, std::string("unexpected end of input, expected ").append(expected));
     ++line_;
     std::size_t nl = text_.find('\n', pos_);
     if (nl == std::string_view::npos)
-      throw ModelError(line_, "the text ends without a line feed (truncated input?), expected " + expected);
+      throw ModelError(line_, std::string("the text ends without a line feed (truncated input?), expected ")
+                                  .append(expected));
     std::string_view l = text_.substr(pos_, nl - pos_);
     pos_ = nl + 1;
     return l;
@@ -87,29 +91,67 @@ bool parseInt(std::string_view s, long long &out) {
   return true;
 }
 
+// Whether the six characters at `text` are all digits; `value` gets them
+// as a number. The eight bytes "00" and the six are read as one word and
+// combined pairwise (the first character is the most significant digit).
+bool sixDigits(const char *text, std::uint32_t &value) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, text, 6);
+  if constexpr (std::endian::native == std::endian::little) {
+    word = (word << 16) | 0x3030u;
+  } else {
+    word = (word >> 16) | (std::uint64_t{0x3030} << 48);
+    word = __builtin_bswap64(word);
+  }
+  // Every byte 0x30-0x39: its high half is 3, and adding 6 keeps it 3.
+  if (((word & 0xF0F0F0F0F0F0F0F0ull) | (((word + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) !=
+      0x3333333333333333ull)
+    return false;
+  word -= 0x3030303030303030ull;
+  word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFull;
+  word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFull;
+  word = (word * 10000 + (word >> 32)) & 0xFFFFFFFFull;
+  value = static_cast<std::uint32_t>(word);
+  return true;
+}
+
 }  // namespace
 
 const char *parseFigure(std::string_view s, double &out) {
-  if (s == "inf") {
-    out = HUGE_VAL;
+  const char *at = s.data(), *const end = at + s.size();
+  const bool negative = at != end && *at == '-';
+  if (negative) ++at;
+  // The digits, without the point, as one integer while it has at most 16
+  // of them (past that it is not used).
+  std::uint64_t scaled = 0;
+  const char *intStart = at;
+  while (at != end && isDigit(*at)) scaled = scaled * 10 + static_cast<unsigned>(*at++ - '0');
+  const std::size_t intDigits = static_cast<std::size_t>(at - intStart);
+  if (intDigits == 0) {
+    if (s == "inf") {
+      out = HUGE_VAL;
+      return "";
+    }
+    if (s == "-inf") return "-inf is not allowed (no optimum exists)";
+    if (s == "nan" || s == "-nan") return "NaN is not allowed";
+    return "expected a number in %lf form";
+  }
+  if (intDigits > 1 && *intStart == '0') return "expected a number in %lf form";
+  if (at == end || *at != '.') return "expected a number in %lf form";
+  ++at;
+  std::uint32_t decimals = 0;
+  if (end - at != 6 || !sixDigits(at, decimals)) return "expected a number in %lf form (six decimals)";
+  scaled = scaled * 1000000 + decimals;
+  // Below 2^53 the integer is exact in a double, and one division by 10^6
+  // (exact too) rounds once: the double nearest to the text, as the full
+  // conversion gives it.
+  if (intDigits <= 10 && scaled < (std::uint64_t{1} << 53)) {
+    const double magnitude = static_cast<double>(scaled) / 1e6;
+    out = negative ? -magnitude : magnitude;
     return "";
   }
-  if (s == "-inf") return "-inf is not allowed (no optimum exists)";
-  if (s == "nan" || s == "-nan") return "NaN is not allowed";
-  std::size_t i = 0;
-  if (i < s.size() && s[i] == '-') ++i;
-  std::size_t intStart = i;
-  while (i < s.size() && isDigit(s[i])) ++i;
-  std::size_t intDigits = i - intStart;
-  if (intDigits == 0 || (intDigits > 1 && s[intStart] == '0')) return "expected a number in %lf form";
-  if (i >= s.size() || s[i] != '.') return "expected a number in %lf form";
-  ++i;
-  std::size_t fracStart = i;
-  while (i < s.size() && isDigit(s[i])) ++i;
-  if (i != s.size() || i - fracStart != 6) return "expected a number in %lf form (six decimals)";
-  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(out))
-    return "number out of range";
+  auto [ptr, ec] = std::from_chars(s.data(), end, out);
+  if (ec != std::errc() || ptr != end || !std::isfinite(out)) return "number out of range";
   return "";
 }
 
@@ -152,8 +194,9 @@ double entryAt(Lines &in, std::string_view s, int column) {
 // A list of "\t<figure>" lines closed by "}", holding exactly `count` entries.
 void costList(Lines &in, int count, const std::string &what, const std::string &countName,
               std::vector<double> &out) {
+  const std::string expected = what + " or \"}\"";
   for (;;) {
-    std::string_view l = in.next(what + " or \"}\"");
+    std::string_view l = in.next(expected);
     if (l == "}") {
       if (static_cast<int>(out.size()) != count)
         throw ModelError(in.line(), "found \"}\" after " + std::to_string(out.size()) + " " + what +
@@ -216,7 +259,7 @@ void matrixBlock(Lines &in, const char *title, int rows, int cols, const char *r
   out.reserve(std::min(want, in.remaining() / 4));
   std::string rowWhat = std::string("a row of ") + std::to_string(cols) + " entries (one per " + colName + ")";
   for (int r = 0;; ++r) {
-    std::string_view l = in.next(r < rows ? rowWhat : std::string("\"}\""));
+    std::string_view l = in.next(r < rows ? std::string_view(rowWhat) : std::string_view("\"}\""));
     if (l == "}") {
       if (r != rows)
         throw ModelError(in.line(), "found \"}\" after " + std::to_string(r) + " rows, expected " +

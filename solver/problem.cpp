@@ -15,12 +15,24 @@ std::uint64_t pairKey(int x, int y) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
 }
 
+// The slot a pair's probe starts at (Fibonacci hashing: the top bits of the
+// product).
+std::size_t pairSlot(std::uint64_t key, int shift) {
+  return shift >= 64 ? 0 : static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
+}
+
 }  // namespace
 
-const std::vector<int> &Problem::targetEdgesBetween(int x, int y) const {
+std::span<const int> Problem::targetEdgesBetween(int x, int y) const {
   if (!directed && x > y) std::swap(x, y);
-  auto it = pairEdges_.find(pairKey(x, y));
-  return it == pairEdges_.end() ? none_ : it->second;
+  if (pairSlots_.empty()) return {};
+  const std::uint64_t key = pairKey(x, y);
+  const std::size_t mask = pairSlots_.size() - 1;
+  for (std::size_t s = pairSlot(key, pairShift_);; s = (s + 1) & mask) {
+    const PairSlot &slot = pairSlots_[s];
+    if (slot.count == 0) return {};
+    if (slot.key == key) return {pairEdgeList_.data() + slot.first, static_cast<std::size_t>(slot.count)};
+  }
 }
 
 Problem buildProblem(const CostModel &model, MatchMode mode, bool directed) {
@@ -143,6 +155,25 @@ Problem buildProblem(const CostModel &model, MatchMode mode, bool directed) {
   p.targetIn.assign(p.n2, {});
   p.targetLoops.assign(p.n2, {});
   p.targetNeighbours.assign(p.n2, {});
+  // (Each list allocated once, at its final size.)
+  {
+    std::vector<int> out(p.n2, 0), in(p.n2, 0), loops(p.n2, 0);
+    for (int l = 0; l < p.e2; ++l) {
+      const int x = model.target.edgeSource[l], y = model.target.edgeTarget[l];
+      if (x == y) {
+        ++loops[x];
+      } else {
+        ++out[x];
+        ++(directed ? in : out)[y];
+      }
+    }
+    for (int j = 0; j < p.n2; ++j) {
+      p.targetOut[j].reserve(out[j]);
+      p.targetIn[j].reserve(in[j]);
+      p.targetLoops[j].reserve(loops[j]);
+      p.targetNeighbours[j].reserve(out[j] + in[j]);
+    }
+  }
   for (int l = 0; l < p.e2; ++l) {
     int x = model.target.edgeSource[l], y = model.target.edgeTarget[l];
     if (x == y) {
@@ -158,9 +189,34 @@ Problem buildProblem(const CostModel &model, MatchMode mode, bool directed) {
       p.targetNeighbours[x].push_back(y);
       p.targetNeighbours[y].push_back(x);
     }
-    int a = x, b = y;
+  }
+  // Each pair's target edges, by pair and then by edge.
+  std::vector<std::pair<std::uint64_t, int>> pairs(p.e2);
+  for (int l = 0; l < p.e2; ++l) {
+    int a = model.target.edgeSource[l], b = model.target.edgeTarget[l];
     if (!directed && a > b) std::swap(a, b);
-    p.pairEdges_[pairKey(a, b)].push_back(l);
+    pairs[l] = {pairKey(a, b), l};
+  }
+  std::sort(pairs.begin(), pairs.end());
+  std::size_t distinct = 0;
+  for (std::size_t q = 0; q < pairs.size(); ++q) distinct += q == 0 || pairs[q].first != pairs[q - 1].first;
+  if (distinct > 0) {
+    // At most half full.
+    int bits = 1;
+    while ((std::size_t{1} << bits) < 2 * distinct) ++bits;
+    p.pairShift_ = 64 - bits;
+    p.pairSlots_.assign(std::size_t{1} << bits, Problem::PairSlot{});
+    const std::size_t mask = p.pairSlots_.size() - 1;
+    p.pairEdgeList_.resize(pairs.size());
+    for (std::size_t q = 0; q < pairs.size(); ++q) {
+      p.pairEdgeList_[q] = pairs[q].second;
+      if (q > 0 && pairs[q].first == pairs[q - 1].first) continue;
+      std::size_t s = pairSlot(pairs[q].first, p.pairShift_);
+      while (p.pairSlots_[s].count != 0) s = (s + 1) & mask;
+      std::size_t end = q + 1;
+      while (end < pairs.size() && pairs[end].first == pairs[q].first) ++end;
+      p.pairSlots_[s] = {pairs[q].first, static_cast<int>(q), static_cast<int>(end - q)};
+    }
   }
   for (auto &nb : p.targetNeighbours) {
     std::sort(nb.begin(), nb.end());
@@ -216,7 +272,7 @@ double singleEdgeCost(const Problem &p, int k, int x, int y, int *pick) {
 }  // namespace
 
 void chooseGroupEdgesExactly(const Problem &p, const PatternGroup &g, int x, int y, std::vector<int> &choice) {
-  const std::vector<int> &cols = p.targetEdgesBetween(x, y);
+  const std::span<const int> cols = p.targetEdgesBetween(x, y);
   const int rows = static_cast<int>(g.edges.size()), h = static_cast<int>(cols.size());
   if (h == 0 || (rows == 1 && p.mustCoverEdgeCount == 0)) return;  // settled exactly by groupCost
   // Partial injections of the rows into the columns: sum over t of
@@ -281,7 +337,7 @@ double groupCost(const Problem &p, const PatternGroup &g, int x, int y, std::vec
     if (choice) (*choice)[0] = pick;
     return c;
   }
-  const std::vector<int> &cols = p.targetEdgesBetween(x, y);
+  const std::span<const int> cols = p.targetEdgesBetween(x, y);
   const int rows = static_cast<int>(g.edges.size());
   const int h = static_cast<int>(cols.size());
   int mustCover = 0;

@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
+#include <span>
 #include <vector>
 
 #include "cost_model.h"
@@ -110,7 +110,7 @@ struct Problem {
 
   // Target edges that a pattern group mapped onto (x, y) may use: in directed
   // mode those from x to y, in undirected mode those joining x and y.
-  const std::vector<int> &targetEdgesBetween(int x, int y) const;
+  std::span<const int> targetEdgesBetween(int x, int y) const;
   // The end of target edge l that is not target node x.
   int otherTargetEnd(int l, int x) const {
     const GraphCosts &t = model->target;
@@ -120,8 +120,17 @@ struct Problem {
 
  private:
   friend Problem buildProblem(const CostModel &, MatchMode, bool);
-  std::unordered_map<std::uint64_t, std::vector<int>> pairEdges_;
-  std::vector<int> none_;
+  // The target edges between each joined pair of target nodes (ordered when
+  // directed, the lower node first when not), found by hashing the pair into
+  // a table with open addressing (2^(64 - pairShift_) slots, an empty one
+  // ends a probe): each slot names its pair's run in pairEdgeList_.
+  struct PairSlot {
+    std::uint64_t key = 0;
+    int first = 0, count = 0;  // count 0: empty slot
+  };
+  std::vector<PairSlot> pairSlots_;
+  int pairShift_ = 64;
+  std::vector<int> pairEdgeList_;
 };
 
 Problem buildProblem(const CostModel &model, MatchMode mode, bool directed);

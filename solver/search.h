@@ -45,6 +45,10 @@ struct SearchParams {
   // many search nodes, and its piece then counts what that search proved
   // (tests make it give up early).
   std::uint64_t pieceSearchNodes = 20000;
+  // A search for the next solution split by the deletions it may make
+  // (deletion_split.h) gives up after this many search nodes over all its
+  // parts, and the whole search runs instead (tests make it give up early).
+  std::uint64_t splitSearchNodes = 100000;
 };
 
 struct Solution {

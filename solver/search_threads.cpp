@@ -136,6 +136,17 @@ ThreadedSearch::Outcome ThreadedSearch::run(const Cuts &cuts, int index, int kee
   return runOnThreads(cuts, index, keep);
 }
 
+ThreadedSearch::Outcome ThreadedSearch::runAlone(const Cuts &cuts, int index, int keep,
+                                                 const BranchAndBound::Start &start, std::uint64_t budget) {
+  first_.setNodeBudget(UINT64_MAX);
+  first_.setRunBudget(budget);
+  const Outcome out = first_.run(cuts, index, keep, keep, start);
+  first_.setRunBudget(UINT64_MAX);
+  kept_ = first_.kept();
+  searchNodes_ = first_.searchNodes();
+  return out;
+}
+
 // Work shared out among the threads of one phase.
 struct ThreadedSearch::Phase {
   std::atomic<std::size_t> next{0};  // the next subtree to take

@@ -65,6 +65,9 @@ class ThreadedSearch {
   ~ThreadedSearch();
 
   Outcome run(const Cuts &cuts, int index, int keep = 1, const BranchAndBound::Start &start = {});
+  // As run(), on the calling thread alone, giving up after `budget` search
+  // nodes in all (Unfinished): the same answer whatever the threads.
+  Outcome runAlone(const Cuts &cuts, int index, int keep, const BranchAndBound::Start &start, std::uint64_t budget);
   const std::vector<Kept> &kept() const { return kept_; }
   // As BranchAndBound's, of the search on the calling thread.
   void remember(const std::vector<Kept> &matchings) { first_.remember(matchings); }

@@ -23,6 +23,13 @@ constexpr int kMostKept = 256;
 // most this many pattern-target pairs in all.
 constexpr std::size_t kMostParts = 150;
 constexpr double kMostPartPairs = 2e7;
+// Before a band of this many parts, the whole search gets a try of this
+// many search nodes: where it is short (deletions cheap to refute in the
+// whole), many parts each refuted on its own would cost far more. Once a
+// try fails, the whole search is long for this pattern and target, and no
+// later search tries it again.
+constexpr std::size_t kPartsBeforeTry = 40;
+constexpr std::uint64_t kWholeTryNodes = 2000;
 
 // What one search for the next solutions comes to.
 struct Round {
@@ -33,12 +40,17 @@ struct Round {
 };
 
 // Runs the parts of a split (see deletion_split.h) one after another, each
-// starting from what the ones before kept, each looking below `below`.
+// starting from what the ones before kept, each looking below `below`, in
+// at most `budget` search nodes in all (else the outcome is Unfinished).
 Round searchParts(const Problem &problem, const SearchParams &params, ThreadedSearch &search, const Cuts &cuts,
                   int k, int wanted, const std::vector<DeletableSet> &parts, BranchAndBound::Start start,
-                  std::vector<Kept> kept) {
+                  std::vector<Kept> kept, std::uint64_t budget) {
   Round round{BranchAndBound::Outcome::Optimal, std::move(kept), false, 0};
   for (const DeletableSet &part : parts) {
+    if (round.searchNodes >= budget) {
+      round.outcome = BranchAndBound::Outcome::Unfinished;
+      break;
+    }
     const CostModel model = withOnlyDeletable(*problem.model, part);
     // (At scale 0, as the whole problem is, so that their sums compare.)
     Problem restricted = buildProblem(model, problem.mode, problem.directed);
@@ -47,6 +59,7 @@ Round searchParts(const Problem &problem, const SearchParams &params, ThreadedSe
     restricted.model = problem.model;
     restricted.targetCycles = problem.targetCycles;  // the same target
     BranchAndBound partSearch(restricted, params, &problem);
+    partSearch.setRunBudget(budget - round.searchNodes);
     start.carried = &round.kept;
     start.carriedBounded = round.bounded;
     const BranchAndBound::Outcome out = partSearch.run(cuts, k, wanted, kMostKept, start);
@@ -54,7 +67,7 @@ Round searchParts(const Problem &problem, const SearchParams &params, ThreadedSe
     round.kept = partSearch.kept();
     round.bounded = partSearch.bounded();
     // (None: nothing in this part.)
-    if (out == BranchAndBound::Outcome::Feasible || out == BranchAndBound::Outcome::TimedOutEmpty) {
+    if (out != BranchAndBound::Outcome::Optimal && out != BranchAndBound::Outcome::None) {
       round.outcome = out;
       break;
     }
@@ -66,21 +79,28 @@ Round searchParts(const Problem &problem, const SearchParams &params, ThreadedSe
 // The search for the next solutions split by the elements they may delete,
 // below widening limits as in the whole search (the least sum plus half a
 // step, one and a half, ...), or below the cheapest matching of earlier
-// runs that the cuts allow where that is lower. None when the split needs
-// too many parts: `start.floorSum` then says what the parts ruled out, and
-// `spent` the search nodes they took.
+// runs that the cuts allow where that is lower; or the whole search where a
+// short try of it finishes before a band of many parts (unless
+// `wholeIsLong`: an earlier try failed, as this one may). None when the split
+// needs too many parts or more than params.splitSearchNodes search nodes in
+// all: `spent` then says how many it took, and `start.floorSum` what the
+// bands ruled out where they reached the cheapest matching known. (Short of
+// that it is not handed on: the whole search widens its limits in steps of
+// its own, which may be far finer, and from a higher start each costs more.)
 std::optional<Round> searchByParts(const Problem &problem, const SearchParams &params, ThreadedSearch &search,
                                    const DeletionSplit &split, const Cuts &cuts, int k, int wanted,
-                                   BranchAndBound::Start &start, std::uint64_t &spent) {
+                                   BranchAndBound::Start &start, std::uint64_t &spent, bool &wholeIsLong) {
   if (!split.worthwhile() || problem.costScale != 0) return std::nullopt;
   const double step = split.step();
   const std::vector<Kept> earlier = search.earlierAllowed(cuts);
+  const BranchAndBound::Start wholeStart = start;
+  BranchAndBound::Start partStart = start;
   const double base = std::max({split.least(), start.floorSum, start.floor ? start.floor->upper : -HUGE_VAL});
   spent = 0;
   for (int band = 0; band < 16; ++band) {
     // What is left sums to at least the last band's limit: above the cap,
     // nothing within it is left.
-    if (!(start.floorSum < search.capLimit())) return Round{BranchAndBound::Outcome::None, {}, false, spent};
+    if (!(partStart.floorSum < search.capLimit())) return Round{BranchAndBound::Outcome::None, {}, false, spent};
     const double m = band < 4 ? band : 3 * std::ldexp(1.0, band - 3);
     double below = base + step * (m + 0.5);
     std::vector<DeletableSet> parts = split.parts(below, kMostParts);
@@ -92,10 +112,23 @@ std::optional<Round> searchByParts(const Problem &problem, const SearchParams &p
     }
     if (parts.empty() || static_cast<double>(parts.size()) * problem.n1 * problem.n2 > kMostPartPairs)
       return std::nullopt;
-    BranchAndBound::Start partStart = start;
+    if (parts.size() >= kPartsBeforeTry && !wholeIsLong) {
+      const BranchAndBound::Outcome out =
+          search.runAlone(cuts, k, 1, wholeStart, std::min(kWholeTryNodes, params.splitSearchNodes));
+      spent += search.searchNodes();
+      if (out != BranchAndBound::Outcome::Unfinished)
+        return Round{out, search.kept(), !search.kept().empty(), spent};
+      wholeIsLong = true;
+    }
+    if (spent >= params.splitSearchNodes) return std::nullopt;
     partStart.below = belowKnown ? HUGE_VAL : below;
-    Round round = searchParts(problem, params, search, cuts, k, wanted, parts, partStart, earlier);
+    Round round = searchParts(problem, params, search, cuts, k, wanted, parts, partStart, earlier,
+                              params.splitSearchNodes - spent);
     round.searchNodes += spent;
+    if (round.outcome == BranchAndBound::Outcome::Unfinished) {
+      spent = round.searchNodes;
+      return std::nullopt;
+    }
     if (round.outcome != BranchAndBound::Outcome::Optimal) return round;
     // Matchings outside every part lie at `below` or above: those kept
     // that may not lie below it are not proven.
@@ -111,8 +144,11 @@ std::optional<Round> searchByParts(const Problem &problem, const SearchParams &p
       return round;
     }
     spent = round.searchNodes;
-    start.floorSum = below;
-    if (belowKnown) break;
+    partStart.floorSum = below;
+    if (belowKnown) {
+      start.floorSum = below;
+      break;
+    }
   }
   return std::nullopt;
 }
@@ -132,7 +168,10 @@ SolveResult solveInSequence(const Problem &problem, const SearchParams &params,
   Cuts cuts(problem.n1, problem.n2, params.cut);
   SolveResult result;
   std::optional<Kept> floor;
-  const DeletionSplit split(problem);
+  // (Only searches under cuts 2 and 3 are split.)
+  std::optional<DeletionSplit> split;
+  if (params.cut != CutKind::SameNodeMap) split.emplace(problem);
+  bool wholeIsLong = false;  // see kWholeTryNodes
   for (int k = 1; k <= params.count;) {
     const int wanted = params.count - k + 1;
     BranchAndBound::Start start;
@@ -140,7 +179,7 @@ SolveResult solveInSequence(const Problem &problem, const SearchParams &params,
     std::optional<Round> round;
     std::uint64_t spent = 0;
     if (params.cut != CutKind::SameNodeMap)
-      round = searchByParts(problem, params, search, split, cuts, k, wanted, start, spent);
+      round = searchByParts(problem, params, search, *split, cuts, k, wanted, start, spent, wholeIsLong);
     if (!round) {
       // Under cuts 2 and 3 the whole search looks for one solution: the
       // matchings that make several are seldom near the cheapest.

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 
 #include "cost_model.h"
@@ -39,6 +43,39 @@ TEST(CostModelReader, ReadsEmptyGraphsInfinityAndNegativeFigures) {
   CostModel n = parseCostModel(neg);
   EXPECT_EQ(n.edgeDist(0, 1), -0.5);
   EXPECT_EQ(n.nodeDist(0, 1), 0.0);
+}
+
+// Figures are read bit for bit as the full decimal conversion reads them:
+// both signs of zero, exact ties of the last place, the largest figures the
+// short way takes (16 digits below 2^53) and the first it leaves to the full
+// conversion, and random figures of every width.
+TEST(CostModelReader, ReadsFiguresAsTheFullConversion) {
+  auto expectSame = [](const std::string &text) {
+    double fromChars = 0, read = 0;
+    std::from_chars(text.data(), text.data() + text.size(), fromChars);
+    ASSERT_STREQ(parseFigure(text, read), "") << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(fromChars)) << text;
+  };
+  for (const char *text : {"0.000000", "-0.000000", "0.000001", "-0.000001", "0.100000", "2.236068",
+                           "0.000005", "1000000000.000000", "-1000000000.000000", "9007199254.740991",
+                           "9007199254.740992", "9007199254.740993", "9999999999.999999", "10000000000.000000",
+                           "12345678901234567890.123456", "4503599627.370497"})
+    expectSame(text);
+  // Not six decimal digits: each character just outside the digits too.
+  for (const char *text : {"1.00000", "1.0000000", "1.00000/", "1.0000:0", "1.0000 0", "1./00000", "-0.00000a"}) {
+    double read = 0;
+    EXPECT_STREQ(parseFigure(text, read), "expected a number in %lf form (six decimals)") << text;
+  }
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 20000; ++i) {
+    const int intDigits = 1 + static_cast<int>(rng() % 18);
+    std::string text = rng() % 2 ? "-" : "";
+    text += static_cast<char>('1' + rng() % 9);
+    for (int d = 1; d < intDigits; ++d) text += static_cast<char>('0' + rng() % 10);
+    text += '.';
+    for (int d = 0; d < 6; ++d) text += static_cast<char>('0' + rng() % 10);
+    expectSame(text);
+  }
 }
 
 struct Malformed {

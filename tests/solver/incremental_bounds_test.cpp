@@ -220,6 +220,64 @@ TEST(IncrementalBounds, MatchWhatIsWorkedOutFromScratch) {
   }
 }
 
+// A few pattern nodes with many edges (parallel ones and loops too) in a
+// target of `n2` nodes; edge figures from a short list, so that edges of a
+// node often want the same target edge and often cost alike.
+CostModel crowdedModel(std::mt19937 &rng, int n2) {
+  auto uniformInt = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto figure = [&]() { return uniformInt(0, 11) == 0 ? kInf : uniformInt(0, 4) * 0.5; };
+  const int n1 = uniformInt(4, 8);
+  CostModel m;
+  for (int i = 0; i < n1; ++i) m.pattern.nodeCost.push_back(uniformInt(1, 8) * 0.5);
+  for (int q = 0; q < n1 * n2; ++q) m.nodeDistance.push_back(figure());
+  for (int e = uniformInt(n1, 3 * n1); e > 0; --e) {
+    m.pattern.edgeSource.push_back(uniformInt(0, n1 - 1));
+    m.pattern.edgeTarget.push_back(uniformInt(0, n1 - 1));
+    m.pattern.edgeCost.push_back(uniformInt(0, 5) == 0 ? kInf : uniformInt(1, 6) * 0.5);
+  }
+  m.target.nodeCost.assign(n2, 1.0);
+  for (int e = uniformInt(n2, 3 * n2); e > 0; --e) {
+    m.target.edgeSource.push_back(uniformInt(0, n2 - 1));
+    m.target.edgeTarget.push_back(uniformInt(0, n2 - 1));
+    m.target.edgeCost.push_back(1.0);
+  }
+  for (int q = 0; q < m.pattern.edgeCount() * m.target.edgeCount(); ++q) m.edgeDistance.push_back(figure());
+  return m;
+}
+
+// The estimates made at set-up, with nothing placed, against each placement
+// worked out alone: the same on small tables; on large ones (where edges
+// that may all be deleted count their own cheapest choices) never above it
+// and finite where it is.
+TEST(SetUpEstimates, AreThePlacementsWorkedOutAlone) {
+  std::mt19937 rng(77);
+  for (int instance = 0; instance < 24; ++instance) {
+    SCOPED_TRACE("instance " + std::to_string(instance));
+    const bool large = instance % 2 == 1;
+    CostModel model = large ? crowdedModel(rng, 1100) : instance % 4 == 0 ? crowdedModel(rng, 12) : kindsModel(rng);
+    Problem p = buildProblem(model, instance % 3 == 2 ? MatchMode::GraphEdit : MatchMode::Subgraph, instance % 4 >= 2);
+    ASSERT_EQ(large, static_cast<long>(p.n1) * p.n2 >= 4096);
+    Cuts cuts(p.n1, p.n2, CutKind::SameNodeMap);
+    PartialMatching state(p);
+    TargetMarks marks(p.n2);
+    Bounds bounds(p, state, marks);
+    bounds.startRound(cuts);
+    for (int i = 0; i < p.n1; ++i)
+      for (int j = 0; j < p.n2; ++j) {
+        if (!bounds.mayUse(i, j)) continue;
+        double added, key;
+        bounds.evaluatePlacement(i, j, added, key);
+        const double estimate = bounds.placementEstimate(i, j);
+        if (large) {
+          ASSERT_LE(estimate, key) << "node " << i << " on " << j;
+          ASSERT_EQ(estimate < kInf, key < kInf) << "node " << i << " on " << j;
+        } else {
+          ASSERT_EQ(estimate, key) << "node " << i << " on " << j;
+        }
+      }
+  }
+}
+
 TEST(IdleClasses, LowestPresentMemberOfEachClass) {
   std::mt19937 rng(7);
   auto uniformInt = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };

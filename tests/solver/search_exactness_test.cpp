@@ -105,6 +105,9 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
     // Now and then the searches of the pattern's pieces (cuts 2 and 3) give
     // up at once, and their pieces count only what those searches proved.
     if (round % 5 == 1) params.pieceSearchNodes = round % 3;
+    // Now and then a search split by deletions gives up after a few search
+    // nodes, and the whole search takes over.
+    if (round % 7 == 2) params.splitSearchNodes = round % 4 * 5;
     if (c.threads) {
       // Over to the threads at once, or after a few search nodes (with the
       // incumbents found by then).
@@ -201,6 +204,44 @@ std::vector<Config> allConfigs() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Random, Exactness, testing::ValuesIn(allConfigs()), name);
+
+// A search split by deletions (K5 in a torus: every matching deletes
+// edges, and the parts of a split multiply) that gives up at various
+// points, after a try of the whole search or without: the first solution is
+// still the optimum, and every solution costs what its matching costs, no
+// less than the one before.
+TEST(Exactness, SplitSearchGivingUpKeepsTheOptimum) {
+  const CostModel model = test::completeInTorus(5, 2, 3, 2, 1);
+  const test::Rules rules{false, true};
+  const Problem problem = buildProblem(model, MatchMode::GraphEdit, false);
+  const std::optional<test::ExactTotal> optimum = test::bruteForceOptimum(model, rules, CutKind::SameNodeMap, {});
+  ASSERT_TRUE(optimum.has_value());
+  for (CutKind cut : {CutKind::UsedPairs, CutKind::UsedTargets})
+    for (std::uint64_t budget : {0, 100, 200, 400, 700, 800, 900, 1200, 2500, 100000}) {
+      SearchParams params;
+      params.count = 4;
+      params.cut = cut;
+      params.threads = 1;
+      params.splitSearchNodes = budget;
+      double last = -HUGE_VAL;
+      SolveResult result = solve(problem, params, [&](const Solution &sol) {
+        const std::string where =
+            "cut " + std::to_string(static_cast<int>(cut)) + ", budget " + std::to_string(budget);
+        std::optional<test::ExactTotal> own = test::definitionCost(model, rules, sol.matching);
+        EXPECT_TRUE(sol.optimal) << where;
+        EXPECT_TRUE(own && sameFigure(sol.cost, own->approx())) << where << ", solution " << sol.index;
+        if (sol.index == 1) {
+          EXPECT_TRUE(own && *own == *optimum) << where;
+        }
+        EXPECT_GE(sol.cost, last) << where << ", solution " << sol.index;
+        last = sol.cost;
+        return true;
+      });
+      // (Under cut 3 the six targets run out after a few.)
+      EXPECT_GE(result.found, 3) << "cut " << static_cast<int>(cut) << ", budget " << budget;
+      EXPECT_NE(result.reason, StopReason::TimeLimit);
+    }
+}
 
 // Larger instances than the enumeration can take: the first solution of a
 // search with a tight deadline-free run must match a second, independent
