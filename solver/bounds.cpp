@@ -25,9 +25,10 @@ constexpr int kMostTableTargets = 512;
 constexpr std::size_t kMostSetUpChoices = std::size_t{1} << 20;
 
 // Whether every sum of at most `terms` figures of the search, and of their
-// halves, is exact: all finite figures are whole multiples of 2^low (their
-// lowest set bit), and such sums stay within 53 bits of it.
-bool sumsAreExact(const Problem &p, double terms, double &granule) {
+// halves and their parts of 2^-fractionBits, is exact: all finite figures
+// are whole multiples of 2^low (their lowest set bit), and such sums stay
+// within 53 bits of 2^(low - 1 - fractionBits).
+bool sumsAreExact(const Problem &p, double terms, int fractionBits, double &granule) {
   granule = 0;
   if (p.figuresRounded) return false;
   int low = INT_MAX;
@@ -51,6 +52,7 @@ bool sumsAreExact(const Problem &p, double terms, double &granule) {
   scan(p.nodeDel.data(), p.nodeDel.size());
   scan(p.edgeDel.data(), p.edgeDel.size());
   if (low == INT_MAX) return true;  // all zero
+  low -= fractionBits;
   if (low - 1 < DBL_MIN_EXP - DBL_MANT_DIG) return false;  // halves would leave the range
   granule = std::ldexp(1.0, low - 1);
   return largest * 4 * terms < std::ldexp(1.0, 52 + low);
@@ -101,6 +103,26 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
     double h = 0;
     for (int gi : p.nodeGroups[i]) h += 0.5 * groupDeletion_[gi];
     halfEdgeDeletion_[i] = h;
+  }
+  setUpShares();
+  // Each amount the search adds is a sum of the node's figure and at most
+  // its edges' figures (parts of them, where nodes share their excess); a
+  // bound sums one amount per pattern node.
+  {
+    const double terms = 2.0 * (n1 + p.e1) + 16;
+    double finest = 1;
+    for (double share : groupShare_)
+      if (share > 0) finest = std::min(finest, share);
+    // (Half a share of the excess: one bit past the share's.)
+    const int fractionBits = finest < 1 ? 1 - std::ilogb(finest) : finest == 1 && !excess_.empty() ? 1 : 0;
+    if (!sumsAreExact(p, terms, fractionBits, granule_)) {
+      granule_ = 0;
+      relativeError_ = 2 * terms * (DBL_EPSILON / 2);
+      absoluteError_ = 4 * terms * DBL_TRUE_MIN;
+      // Sums round anyway: each group carries a whole 1 / groups.
+      for (int i = 0; i < n1; ++i)
+        if (groupShare_[i] > 0) groupShare_[i] = 1.0 / static_cast<double>(p.nodeGroups[i].size());
+    }
   }
   if (n2 <= kMostTableTargets && p.e2 <= INT16_MAX && p.mustCoverEdgeCount == 0) {
     edgeBetween_.assign(static_cast<std::size_t>(n2) * n2, -1);
@@ -166,14 +188,6 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
     for (int l = 0; l < p.e2; ++l) m = std::min(m, p.edge(k, l));
     edgeCheapest_[k] = m;
   }
-  // Each amount the search adds is a sum of the node's figure and at most
-  // its edges' figures; a bound sums one amount per pattern node.
-  const double terms = 2.0 * (n1 + p.e1) + 16;
-  if (!sumsAreExact(p, terms, granule_)) {
-    granule_ = 0;
-    relativeError_ = 2 * terms * (DBL_EPSILON / 2);
-    absoluteError_ = 4 * terms * DBL_TRUE_MIN;
-  }
   for (int i = 0; i < n1; ++i) {
     double cheapest = p.nodeDel[i];
     for (int j = 0; j < n2; ++j) cheapest = std::min(cheapest, p.sub(i, j));
@@ -194,6 +208,61 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
   cheapestOption_.assign(n1, kInf);
   cheapestNodeCost_.assign(n1, kInf);
   countedMustPlace_.assign(n1, 0);
+}
+
+void Bounds::setUpShares() {
+  const Problem &p = problem_;
+  const int n1 = p.n1, n2 = p.n2;
+  nodeBase_.assign(n1, 0);
+  groupShare_.assign(n1, 0);
+  auto nonNegative = [](const double *figures, std::size_t count) {
+    for (std::size_t q = 0; q < count; ++q)
+      if (!(figures[q] >= 0)) return false;
+    return true;
+  };
+  // (Shared excess needs every excess >= 0 and every cost >= 0, so that a
+  // key is a sum of amounts >= 0 whose rounding keyBelow can take off.)
+  if (!nonNegative(p.nodeSub, static_cast<std::size_t>(n1) * n2) ||
+      !nonNegative(p.edgeSub, static_cast<std::size_t>(p.e1) * p.e2) ||
+      !nonNegative(p.nodeDel.data(), p.nodeDel.size()) || !nonNegative(p.edgeDel.data(), p.edgeDel.size()))
+    return;
+  excess_.assign(static_cast<std::size_t>(n1) * n2, kInf);
+  for (int i = 0; i < n1; ++i) {
+    double *row = excess_.data() + static_cast<std::size_t>(i) * n2;
+    double base = kInf;
+    for (int j = 0; j < n2; ++j) {
+      row[j] = p.sub(i, j);
+      if (row[j] < kInf) row[j] += loopCost(i, j);
+      base = std::min(base, row[j]);
+    }
+    const std::size_t groups = p.nodeGroups[i].size();
+    if (base == kInf || groups == 0) {
+      std::fill(row, row + n2, 0.0);  // nothing shared
+      continue;
+    }
+    bool any = false;
+    for (int j = 0; j < n2; ++j) {
+      row[j] -= base;
+      any = any || row[j] > 0;
+    }
+    if (!any) continue;  // the same on every target it may go to: nothing to share
+    nodeBase_[i] = base;
+    groupShare_[i] = std::ldexp(1.0, -static_cast<int>(std::bit_width(groups - 1)));
+  }
+  // (Where no node shares, the keys are as without shares.)
+  if (std::find_if(groupShare_.begin(), groupShare_.end(), [](double s) { return s > 0; }) == groupShare_.end())
+    excess_.clear();
+}
+
+// What node i costs on a target (or deleted) at `cost`, as its own option
+// counts it: all of it where it shares nothing; else its least cost and the
+// part of its excess that its `open` groups to unplaced neighbours leave it
+// (each carries a share of it, half of which comes back through the edge's
+// half at this end).
+double Bounds::nodePart(int i, double cost, int open) const {
+  const double share = groupShare_[i];
+  if (share == 0 || cost == kInf) return cost;
+  return nodeBase_[i] + (1 - 0.5 * share * open) * (cost - nodeBase_[i]);
 }
 
 void Bounds::startRound(const Cuts &cuts) {
@@ -386,10 +455,20 @@ void Bounds::setUpPlacements(int i, double *keys) {
   const Problem &p = problem_;
   const int n2 = p.n2;
   const GraphCosts &tg = p.model->target;
-  // i's edges in workOutPlacement's order, leaving ones (list 0) first.
-  std::vector<int> lists[2];
-  for (int gi : p.nodeGroups[i])
-    for (int k : p.groups[gi].edges) lists[!p.directed || p.model->pattern.edgeSource[k] == i ? 0 : 1].push_back(k);
+  // i's edges in workOutPlacement's order, leaving ones (list 0) first,
+  // with the shares of excess they carry.
+  std::vector<OpenEdge> *lists = openEdges_;
+  lists[0].clear();
+  lists[1].clear();
+  for (int gi : p.nodeGroups[i]) {
+    const int b = otherEnd(p.groups[gi], i);
+    double share = groupShare_[b];
+    const double *farExcess = share == 0 ? nullptr : excess_.data() + static_cast<std::size_t>(b) * n2;
+    for (int k : p.groups[gi].edges) {
+      lists[!p.directed || p.model->pattern.edgeSource[k] == i ? 0 : 1].push_back({k, share, farExcess});
+      share = 0;
+    }
+  }
   const std::size_t edges = lists[0].size() + lists[1].size();
   if (edges * n2 > kMostSetUpChoices) {
     for (int j = 0; j < n2; ++j) {
@@ -402,29 +481,34 @@ void Bounds::setUpPlacements(int i, double *keys) {
   std::vector<int> pick(edges * n2);
   std::size_t r = 0;
   for (int list = 0; list < 2; ++list)
-    for (int k : lists[list]) {
+    for (const OpenEdge &e : lists[list]) {
       double *o = own.data() + r * n2;
       int *at = pick.data() + r * n2;
-      std::fill(o, o + n2, p.edgeDel[k]);
+      std::fill(o, o + n2, p.edgeDel[e.edge]);
       std::fill(at, at + n2, -1);
-      const double *costs = p.edgeSub + static_cast<std::size_t>(k) * p.e2;
+      const double *costs = p.edgeSub + static_cast<std::size_t>(e.edge) * p.e2;
       // Undirected: a target edge is at both its ends; directed: it leaves
-      // its source (list 0) and enters its target (list 1).
+      // its source (list 0) and enters its target (list 1). (With a share,
+      // the other end's excess at the target edge's other end, as
+      // openEdgeCost adds it.)
       const int *sources = tg.edgeSource.data(), *targets = tg.edgeTarget.data();
       for (int l = 0; l < p.e2; ++l) {
         const int x = sources[l], y = targets[l];
-        const double cost = costs[l];
         if (x == y) continue;
-        if (!p.directed || list == 0)
+        if (!p.directed || list == 0) {
+          const double cost = e.share == 0 ? costs[l] : costs[l] + e.share * e.farExcess[y];
           if (cost < o[x]) o[x] = cost, at[x] = l;
-        if (!p.directed || list == 1)
+        }
+        if (!p.directed || list == 1) {
+          const double cost = e.share == 0 ? costs[l] : costs[l] + e.share * e.farExcess[x];
           if (cost < o[y]) o[y] = cost, at[y] = l;
+        }
       }
       ++r;
     }
   bool deletable[2] = {true, true};
   for (int list = 0; list < 2; ++list)
-    for (int k : lists[list]) deletable[list] = deletable[list] && p.edgeDel[k] < kInf;
+    for (const OpenEdge &e : lists[list]) deletable[list] = deletable[list] && p.edgeDel[e.edge] < kInf;
   std::vector<int> picks;
   for (int j = 0; j < n2; ++j) {
     double c = p.sub(i, j);
@@ -454,7 +538,7 @@ void Bounds::setUpPlacements(int i, double *keys) {
         };
         if (l >= 0 && std::find(picks.begin(), picks.end(), l) != picks.end() &&
             !(cheapSetUp_ && deletable[list] && !alike())) {
-          open[list] = openEdgeCost(lists[list], list == 0, j);
+          open[list] = openEdgeCost(list, j);
           break;
         }
         open[list] += o;
@@ -462,7 +546,13 @@ void Bounds::setUpPlacements(int i, double *keys) {
       }
     }
     const double sum = open[0] + open[1];
-    keys[j] = sum == kInf ? kInf : c + 0.5 * sum;
+    if (sum == kInf)
+      keys[j] = kInf;
+    else if (excess_.empty())
+      keys[j] = c + 0.5 * sum;
+    else  // (as workOutPlacement: nothing placed, every group open)
+      keys[j] = keyBelow(nodePart(i, c, static_cast<int>(p.nodeGroups[i].size())) + 0.0 + 0.5 * sum,
+                         p.nodeGroups[i].size() + edges);
   }
 }
 
@@ -470,21 +560,30 @@ void Bounds::workOutPlacement(int i, int j, double &added, double &key) {
   const Problem &p = problem_;
   double c = p.sub(i, j);
   if (c < kInf) c += loopCost(i, j);
+  const double nodeCost = c;
+  double placed = 0;  // the groups to placed neighbours
   openEdges_[0].clear();
   openEdges_[1].clear();
+  int openGroups = 0;
   for (int gi : p.nodeGroups[i]) {
     if (c == kInf) break;
     const PatternGroup &g = p.groups[gi];
-    int img = state_.image[otherEnd(g, i)];
+    const int b = otherEnd(g, i);
+    int img = state_.image[b];
     if (img == kUnplaced) {
+      ++openGroups;
+      // (One edge of the group carries b's share: all its edges end at b.)
+      double share = groupShare_[b];
+      const double *farExcess = share == 0 ? nullptr : excess_.data() + static_cast<std::size_t>(b) * p.n2;
       for (int k : g.edges) {
         bool out = !p.directed || p.model->pattern.edgeSource[k] == i;
-        openEdges_[out ? 0 : 1].push_back(k);
+        openEdges_[out ? 0 : 1].push_back({k, share, farExcess});
+        share = 0;
       }
-    } else if (img < 0) {
-      c += groupDeletion_[gi];
     } else {
-      c += placedGroupCost(g, i, j, img);
+      const double cost = img < 0 ? groupDeletion_[gi] : placedGroupCost(g, i, j, img);
+      c += cost;
+      placed += cost;
     }
   }
   added = c;
@@ -493,8 +592,15 @@ void Bounds::workOutPlacement(int i, int j, double &added, double &key) {
     return;
   }
   // The cheapest the edges to unplaced neighbours can cost.
-  const double open = openEdgeCost(openEdges_[0], true, j) + openEdgeCost(openEdges_[1], false, j);
-  key = open == kInf ? kInf : c + 0.5 * open;
+  const double open = openEdgeCost(0, j) + openEdgeCost(1, j);
+  if (open == kInf) {
+    key = kInf;
+  } else if (excess_.empty()) {
+    key = c + 0.5 * open;
+  } else {
+    key = keyBelow(nodePart(i, nodeCost, openGroups) + placed + 0.5 * open,
+                   p.nodeGroups[i].size() + openEdges_[0].size() + openEdges_[1].size());
+  }
 }
 
 // As groupCost; a single edge between two targets that one target edge
@@ -520,10 +626,17 @@ double Bounds::placedGroupCost(const PatternGroup &g, int i, int j, int img) con
 // alike everywhere (edges of one kind: the cheapest target edges go round);
 // else the assignment of the edges to those target edges, with a deletion
 // column per edge.
-double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
+double Bounds::openEdgeCost(int dir, int j) {
+  const std::vector<OpenEdge> &edges = openEdges_[dir];
   if (edges.empty()) return 0;
   const Problem &p = problem_;
-  const std::vector<int> &at = edgesAt(j, out);
+  const std::vector<int> &at = edgesAt(j, dir == 0);
+  // Edge r on target edge l (the other end of l free): the edge's cost
+  // there, and the share of the excess of its other end on l's other end.
+  auto costOn = [&](std::size_t r, const double *row, int l, int y) {
+    const OpenEdge &e = edges[r];
+    return e.share == 0 ? row[l] : row[l] + e.share * e.farExcess[y];
+  };
   // `cheapest`: each edge's own cheapest choice, which bounds the large
   // set-up table where the edges may all be deleted (see the constructor).
   double sum = 0, cheapest = 0;
@@ -538,15 +651,18 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
   edgePicks_.clear();
   double firstTwo[2] = {0, 0};  // the first two edges' own cheapest choices
   for (std::size_t r = 0; r < edges.size(); ++r) {
-    const int k = edges[r];
+    const int k = edges[r].edge;
     deletable = deletable && p.edgeDel[k] < kInf;
     const double *row = p.edgeSub + static_cast<std::size_t>(k) * p.e2;
     double best = p.edgeDel[k], own = best;
     int pick = -1;
     for (int l : at) {
-      if (state_.targetUsed[problem_.otherTargetEnd(l, j)] || !(row[l] < best)) continue;
-      own = std::min(own, row[l]);
-      if (std::find(edgePicks_.begin(), edgePicks_.end(), l) == edgePicks_.end()) best = row[l], pick = l;
+      const int y = problem_.otherTargetEnd(l, j);
+      if (state_.targetUsed[y]) continue;
+      const double cost = costOn(r, row, l, y);
+      if (!(cost < best)) continue;
+      own = std::min(own, cost);
+      if (std::find(edgePicks_.begin(), edgePicks_.end(), l) == edgePicks_.end()) best = cost, pick = l;
     }
     if (own == kInf) return kInf;  // no choice at all
     if (r < 2) firstTwo[r] = own;
@@ -564,11 +680,13 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
     // Both want the target edge the first took: one takes it, the other its
     // next choice (another free target edge, or deletion).
     double next[2];
-    for (int r = 0; r < 2; ++r) {
-      const double *row = p.edgeSub + static_cast<std::size_t>(edges[r]) * p.e2;
-      double best = p.edgeDel[edges[r]];
-      for (int l : at)
-        if (l != edgePicks_[0] && !state_.targetUsed[problem_.otherTargetEnd(l, j)] && row[l] < best) best = row[l];
+    for (std::size_t r = 0; r < 2; ++r) {
+      const double *row = p.edgeSub + static_cast<std::size_t>(edges[r].edge) * p.e2;
+      double best = p.edgeDel[edges[r].edge];
+      for (int l : at) {
+        const int y = problem_.otherTargetEnd(l, j);
+        if (l != edgePicks_[0] && !state_.targetUsed[y]) best = std::min(best, costOn(r, row, l, y));
+      }
       next[r] = best;
     }
     return std::min(firstTwo[0] + next[1], next[0] + firstTwo[1]);
@@ -576,13 +694,17 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
   edgeColumns_.clear();
   for (int l : at)
     if (!state_.targetUsed[problem_.otherTargetEnd(l, j)]) edgeColumns_.push_back(l);
-  const int rows = static_cast<int>(edges.size()), shared = static_cast<int>(edgeColumns_.size());
-  edgeAssignment_.reset(rows, shared + rows, true);
+  const int rows = static_cast<int>(edges.size()), columns = static_cast<int>(edgeColumns_.size());
+  edgeAssignment_.reset(rows, columns + rows, true);
   for (int r = 0; r < rows; ++r) {
-    const int k = edges[r];
+    const int k = edges[r].edge;
+    const double *row = p.edgeSub + static_cast<std::size_t>(k) * p.e2;
     double *line = edgeAssignment_.row(r);
-    for (int c = 0; c < shared; ++c) line[c] = p.edge(k, edgeColumns_[c]);
-    line[shared + r] = p.edgeDel[k];
+    for (int c = 0; c < columns; ++c) {
+      const int l = edgeColumns_[c];
+      line[c] = costOn(r, row, l, problem_.otherTargetEnd(l, j));
+    }
+    line[columns + r] = p.edgeDel[k];
   }
   if (!edgeAssignment_.solve()) return kInf;
   // The cells of the assignment, summed as the search sums figures.
@@ -591,12 +713,16 @@ double Bounds::openEdgeCost(const std::vector<int> &edges, bool out, int j) {
   return total;
 }
 
-bool Bounds::edgesCostAlike(const std::vector<int> &edges, const std::vector<int> &at) const {
+bool Bounds::edgesCostAlike(const std::vector<OpenEdge> &edges, const std::vector<int> &at) const {
   const Problem &p = problem_;
-  const double *first = p.edgeSub + static_cast<std::size_t>(edges[0]) * p.e2;
+  for (const OpenEdge &e : edges)
+    if (e.share != 0) return false;
+  const int k0 = edges[0].edge;
+  const double *first = p.edgeSub + static_cast<std::size_t>(k0) * p.e2;
   for (std::size_t r = 1; r < edges.size(); ++r) {
-    const double *row = p.edgeSub + static_cast<std::size_t>(edges[r]) * p.e2;
-    if (p.edgeDel[edges[r]] != p.edgeDel[edges[0]]) return false;
+    const int k = edges[r].edge;
+    const double *row = p.edgeSub + static_cast<std::size_t>(k) * p.e2;
+    if (p.edgeDel[k] != p.edgeDel[k0]) return false;
     for (int l : at)
       if (row[l] != first[l]) return false;
   }
@@ -624,15 +750,22 @@ void Bounds::evaluateDeletion(int i, double &added, double &key) const {
 // image: every edge to a placed neighbour is then deleted.
 double Bounds::farBound(int i) const {
   double placedDeletion = 0, open = 0;
+  int openGroups = 0;
+  std::size_t terms = problem_.nodeGroups[i].size();
   for (int gi : problem_.nodeGroups[i]) {
     if (state_.image[otherEnd(problem_.groups[gi], i)] != kUnplaced) {
       placedDeletion += groupDeletion_[gi];
     } else {
+      ++openGroups;
       for (int k : problem_.groups[gi].edges) open += edgeCheapest_[k];
+      terms += problem_.groups[gi].edges.size();
     }
   }
-  return std::max(cheapestPlacement_[i] + 0.5 * placedDeletion,
-                  cheapestNodeCost_[i] + placedDeletion + 0.5 * open);
+  // (With shared excess, the node's part of its cheapest cost; the edges'
+  // shares of excess are at least 0.)
+  const double node =
+      groupShare_[i] == 0 ? cheapestNodeCost_[i] : keyBelow(nodePart(i, cheapestNodeCost_[i], openGroups), terms);
+  return std::max(cheapestPlacement_[i] + 0.5 * placedDeletion, node + placedDeletion + 0.5 * open);
 }
 
 double Bounds::placedEdgeHalfDeletion(int i) const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -216,9 +217,18 @@ class Bounds : private PlacementObserver {
   void setUpPlacements(int i, double *keys);
   // What group g costs with its end i on j and its other end on img.
   double placedGroupCost(const PatternGroup &g, int i, int j, int img) const;
-  double openEdgeCost(const std::vector<int> &edges, bool out, int j);
-  // Whether `edges` cost the same, deleted and on each target edge of `at`.
-  bool edgesCostAlike(const std::vector<int> &edges, const std::vector<int> &at) const;
+  // An edge to an unplaced neighbour; with shared excess, also the other
+  // end's excess row and the share of it that its target edge carries (0:
+  // none).
+  struct OpenEdge {
+    int edge;
+    double share;
+    const double *farExcess;
+  };
+  double openEdgeCost(int dir, int j);
+  // Whether the open edges `edges` cost the same, deleted and on each target
+  // edge of `at` (never where one carries a share of excess).
+  bool edgesCostAlike(const std::vector<OpenEdge> &edges, const std::vector<int> &at) const;
   // While the constructor fills a table of at least kLargeTable cells:
   // edges that may all be deleted are bounded edge by edge.
   static constexpr std::size_t kLargeTable = 4096;
@@ -235,6 +245,27 @@ class Bounds : private PlacementObserver {
   std::vector<double> groupDeletion_;     // all edges of a group deleted
   std::vector<double> nodeDeletion_;      // node deletion with its loops
   std::vector<double> halfEdgeDeletion_;  // half of all its other edges deleted
+  // Where no cost is below 0, each node's cost on a target above its
+  // cheapest target (its excess) is shared with its unplaced neighbours:
+  // part of what a node costs on a target is charged to the edges at that
+  // node, where it meets the edge's cost and the excess of the other end on
+  // the other side. An edge whose two ends are cheap only on targets that no
+  // target edge joins then pays its deletion or the dearer end, not both
+  // halves at their cheapest. (A deleted node keeps its whole cost: its
+  // edges are deleted wherever the other ends go.) Per node: its cheapest
+  // target's cost with loops, the share of its excess that each of its
+  // groups carries (a power of two, at most 1 / groups; 0 where nothing is
+  // shared), and the excess on each target (n1 x n2; empty where no node
+  // shares).
+  std::vector<double> nodeBase_, groupShare_, excess_;
+  void setUpShares();
+  double nodePart(int i, double cost, int open) const;
+  // A key >= 0 worked out in about `terms` steps from amounts >= 0, less
+  // what those steps may have rounded up: it stays at or below its exact
+  // value. (Where sums are exact, so is the key.)
+  double keyBelow(double key, std::size_t terms) const {
+    return relativeError_ > 0 && key > 0 && key < HUGE_VAL ? key - (4.0 * terms + 16) * DBL_EPSILON * key : key;
+  }
   PairFilter filter_;
   std::vector<char> allowed_;  // pairs the filter leaves, n1 x n2
   // Placement estimates of the nodes with edges or loops, a row each
@@ -292,7 +323,8 @@ class Bounds : private PlacementObserver {
   // Scratch.
   // Scratch of evaluatePlacement: the edges to unplaced neighbours, leaving
   // and entering; the target edges their cheapest choices take.
-  std::vector<int> openEdges_[2], edgePicks_, edgeColumns_;
+  std::vector<OpenEdge> openEdges_[2];
+  std::vector<int> edgePicks_, edgeColumns_;
   Assignment edgeAssignment_;
   std::vector<double> gaps_;        // of placementsFit
   std::vector<int> freeTargets_, unplacedNodes_, rowToColumn_;

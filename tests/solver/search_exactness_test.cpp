@@ -5,6 +5,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "brute_force.h"
 #include "problem.h"
@@ -40,6 +41,9 @@ struct Config {
   Size size = Size::Small;
   bool unitLike = false;  // costs as in graph-edit pairs of molecules
   bool pure = false;      // nothing of the pattern may be deleted, distances 0
+  // No figure below 0 in any round (where nodes share their excess with
+  // their edges), not only in every fifth.
+  bool nonNegative = false;
 };
 
 std::string name(const testing::TestParamInfo<Config> &info) {
@@ -53,7 +57,7 @@ std::string name(const testing::TestParamInfo<Config> &info) {
           : c.cheapDeletions ? "Cheap"
                              : "Expensive") +
          kSizes[static_cast<int>(c.size)] + "Cut" + std::to_string(static_cast<int>(c.cut)) +
-         (c.threads ? "Threads" + std::to_string(c.threads) : "");
+         (c.threads ? "Threads" + std::to_string(c.threads) : "") + (c.nonNegative ? "NonNegative" : "");
 }
 
 bool close(double a, double b) { return std::fabs(a - b) <= 1e-6 + 1e-12 * std::fabs(b); }
@@ -74,7 +78,7 @@ class Exactness : public testing::TestWithParam<Config> {};
 TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
   const Config c = GetParam();
   std::mt19937 rng(1234 + 17 * c.directed + 31 * c.graphEdit + 7 * c.cheapDeletions + static_cast<int>(c.cut) +
-                   101 * static_cast<int>(c.size) + 1009 * c.unitLike);
+                   101 * static_cast<int>(c.size) + 1009 * c.unitLike + 4001 * c.nonNegative);
   // Every other instance has a pattern larger than its target, so that
   // most pattern nodes must be deleted.
   test::RandomShape shape, crowded{5, 3, 6, 4, true, 0.1};
@@ -91,7 +95,7 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
     CostModel model = c.pure ? test::pieceOfTarget(rng, 5, 6, 10) : test::randomModel(rng, round % 2 ? crowded : shape);
     // Now and then no figure below 0, where the search may stop summing
     // rises early.
-    if (round % 5 == 4)
+    if (c.nonNegative || round % 5 == 4)
       for (std::vector<double> *figures : {&model.nodeDistance, &model.edgeDistance, &model.pattern.nodeCost,
                                            &model.pattern.edgeCost, &model.target.nodeCost, &model.target.edgeCost})
         for (double &v : *figures) v = std::fabs(v);
@@ -191,6 +195,19 @@ std::vector<Config> allConfigs() {
     for (bool cheap : {true, false})
       out.push_back({directed, false, cheap, CutKind::SameNodeMap, false, false, 0, Size::Sparse});
   out.push_back({false, true, false, CutKind::UsedTargets, false, false, 0, Size::Sparse});
+  // No figure below 0: exact sums with shares of 1 / 2^k, sums that round
+  // (mixed sizes) with shares of 1 / groups.
+  for (auto [directed, ged, mixed, cut, size] :
+       {std::tuple{false, false, false, CutKind::SameNodeMap, Size::Small},
+        std::tuple{true, false, false, CutKind::SameNodeMap, Size::Small},
+        std::tuple{false, false, true, CutKind::SameNodeMap, Size::Small},
+        std::tuple{false, false, false, CutKind::UsedPairs, Size::Dense},
+        std::tuple{false, false, true, CutKind::UsedTargets, Size::Sparse},
+        std::tuple{false, true, false, CutKind::SameNodeMap, Size::Small}}) {
+    Config c{directed, ged, true, cut, mixed, false, 0, size};
+    c.nonNegative = true;
+    out.push_back(c);
+  }
   // Pure structure in sparse targets: until a matching is found the search
   // prunes a placement around which a cycle of undeletable edges no longer
   // closes.

@@ -196,6 +196,35 @@ TEST(OpenEdges, TwoEdgesWantingOneTargetEdge) {
   EXPECT_EQ(key, 0.5 * (1 + 10));
 }
 
+// An edge a-b whose ends are cheap only on targets that no target edge
+// joins: a costs 0 on target 0 and 4 elsewhere, b 0 on target 2 and 4
+// elsewhere; target edges 0-1 and 2-3; deleting the edge costs 1. Charged
+// half at each end at its cheapest, the edge costs nothing and the bound is
+// 0; with each end's excess carried by the edge, keeping it on 0-1 costs
+// b's 4 more, so each end pays half the deletion and the bound is the
+// optimum, 1 (a on 0, b on 2, the edge deleted).
+TEST(SharedExcess, AnEdgeBetweenCheapTargetsNoTargetEdgeJoins) {
+  CostModel m = model(graph(2, {{0, 1}}, 10), graph(4, {{0, 1}, {2, 3}}, 10));
+  m.pattern.edgeCost = {1};
+  m.nodeDistance = {0, 4, 4, 4, 4, 4, 0, 4};
+  Search s(m);
+  double added, key;
+  s.bounds.evaluatePlacement(0, 0, added, key);
+  EXPECT_EQ(added, 0);
+  EXPECT_EQ(key, 0.5);
+  // On target 1, a keeps half its excess; the edge on 1-0 would put b on 0.
+  s.bounds.evaluatePlacement(0, 1, added, key);
+  EXPECT_EQ(added, 4);
+  EXPECT_EQ(key, 0.5 * 4 + 0.5 * 1);
+  EXPECT_EQ(s.bounds.rootBound(), 1);
+  // A figure below 0 anywhere (here the edge on 2-3, far from target 0):
+  // nothing shared, the halves at their cheapest.
+  m.edgeDistance = {0, -0.5};
+  Search plain(m);
+  plain.bounds.evaluatePlacement(0, 0, added, key);
+  EXPECT_EQ(key, 0);
+}
+
 // The edge to a placed neighbour costs what the target edges between the
 // two images offer: in its direction where directed, either way where not;
 // one, two or none of them.
