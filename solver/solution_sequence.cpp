@@ -21,15 +21,18 @@ using Kept = BranchAndBound::Kept;
 constexpr int kMostKept = 256;
 // A search split by deletions has at most this many parts, and builds at
 // most this many pattern-target pairs in all.
-constexpr std::size_t kMostParts = 150;
+constexpr std::size_t kMostParts = 1000;
 constexpr double kMostPartPairs = 2e7;
 // Before a band of this many parts, the whole search gets a try of this
-// many search nodes: where it is short (deletions cheap to refute in the
-// whole), many parts each refuted on its own would cost far more. Once a
-// try fails, the whole search is long for this pattern and target, and no
-// later search tries it again.
+// many search nodes (at most half the split's budget): where it is short
+// (deletions cheap to refute in the whole), many parts each refuted on its
+// own would cost far more. Before a band of more than kManyParts, a longer
+// try. Once a try fails, the whole search is known to be longer than that
+// for this pattern and target, and later searches try it only for longer.
 constexpr std::size_t kPartsBeforeTry = 40;
 constexpr std::uint64_t kWholeTryNodes = 2000;
+constexpr std::size_t kManyParts = 150;
+constexpr std::uint64_t kLongWholeTryNodes = 50000;
 
 // What one search for the next solutions comes to.
 struct Round {
@@ -80,16 +83,18 @@ Round searchParts(const Problem &problem, const SearchParams &params, ThreadedSe
 // below widening limits as in the whole search (the least sum plus half a
 // step, one and a half, ...), or below the cheapest matching of earlier
 // runs that the cuts allow where that is lower; or the whole search where a
-// short try of it finishes before a band of many parts (unless
-// `wholeIsLong`: an earlier try failed, as this one may). None when the split
-// needs too many parts or more than params.splitSearchNodes search nodes in
-// all: `spent` then says how many it took, and `start.floorSum` what the
+// short try of it finishes before a band of many parts (unless a try as
+// long failed before: `wholeLongerThan`). None when the split needs too
+// many parts or its parts more than params.splitSearchNodes search nodes in
+// all: `spent` then says how many it took (the tries included), and
+// `start.floorSum` what the
 // bands ruled out where they reached the cheapest matching known. (Short of
 // that it is not handed on: the whole search widens its limits in steps of
 // its own, which may be far finer, and from a higher start each costs more.)
 std::optional<Round> searchByParts(const Problem &problem, const SearchParams &params, ThreadedSearch &search,
                                    const DeletionSplit &split, const Cuts &cuts, int k, int wanted,
-                                   BranchAndBound::Start &start, std::uint64_t &spent, bool &wholeIsLong) {
+                                   BranchAndBound::Start &start, std::uint64_t &spent,
+                                   std::uint64_t &wholeLongerThan) {
   if (!split.worthwhile() || problem.costScale != 0) return std::nullopt;
   const double step = split.step();
   const std::vector<Kept> earlier = search.earlierAllowed(cuts);
@@ -97,6 +102,7 @@ std::optional<Round> searchByParts(const Problem &problem, const SearchParams &p
   BranchAndBound::Start partStart = start;
   const double base = std::max({split.least(), start.floorSum, start.floor ? start.floor->upper : -HUGE_VAL});
   spent = 0;
+  std::uint64_t tried = 0;  // of spent, by tries of the whole search
   for (int band = 0; band < 16; ++band) {
     // What is left sums to at least the last band's limit: above the cap,
     // nothing within it is left.
@@ -112,18 +118,20 @@ std::optional<Round> searchByParts(const Problem &problem, const SearchParams &p
     }
     if (parts.empty() || static_cast<double>(parts.size()) * problem.n1 * problem.n2 > kMostPartPairs)
       return std::nullopt;
-    if (parts.size() >= kPartsBeforeTry && !wholeIsLong) {
-      const BranchAndBound::Outcome out =
-          search.runAlone(cuts, k, 1, wholeStart, std::min(kWholeTryNodes, params.splitSearchNodes));
+    const std::uint64_t tryNodes =
+        std::min(parts.size() > kManyParts ? kLongWholeTryNodes : kWholeTryNodes, params.splitSearchNodes / 2);
+    if (parts.size() >= kPartsBeforeTry && tryNodes > wholeLongerThan) {
+      const BranchAndBound::Outcome out = search.runAlone(cuts, k, 1, wholeStart, tryNodes);
       spent += search.searchNodes();
+      tried += search.searchNodes();
       if (out != BranchAndBound::Outcome::Unfinished)
         return Round{out, search.kept(), !search.kept().empty(), spent};
-      wholeIsLong = true;
+      wholeLongerThan = tryNodes;
     }
-    if (spent >= params.splitSearchNodes) return std::nullopt;
+    if (spent - tried >= params.splitSearchNodes) return std::nullopt;
     partStart.below = belowKnown ? HUGE_VAL : below;
     Round round = searchParts(problem, params, search, cuts, k, wanted, parts, partStart, earlier,
-                              params.splitSearchNodes - spent);
+                              params.splitSearchNodes - (spent - tried));
     round.searchNodes += spent;
     if (round.outcome == BranchAndBound::Outcome::Unfinished) {
       spent = round.searchNodes;
@@ -171,7 +179,7 @@ SolveResult solveInSequence(const Problem &problem, const SearchParams &params,
   // (Only searches under cuts 2 and 3 are split.)
   std::optional<DeletionSplit> split;
   if (params.cut != CutKind::SameNodeMap) split.emplace(problem);
-  bool wholeIsLong = false;  // see kWholeTryNodes
+  std::uint64_t wholeLongerThan = 0;  // see kWholeTryNodes
   for (int k = 1; k <= params.count;) {
     const int wanted = params.count - k + 1;
     BranchAndBound::Start start;
@@ -179,7 +187,7 @@ SolveResult solveInSequence(const Problem &problem, const SearchParams &params,
     std::optional<Round> round;
     std::uint64_t spent = 0;
     if (params.cut != CutKind::SameNodeMap)
-      round = searchByParts(problem, params, search, *split, cuts, k, wanted, start, spent, wholeIsLong);
+      round = searchByParts(problem, params, search, *split, cuts, k, wanted, start, spent, wholeLongerThan);
     if (!round) {
       // Under cuts 2 and 3 the whole search looks for one solution: the
       // matchings that make several are seldom near the cheapest.

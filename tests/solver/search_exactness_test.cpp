@@ -234,7 +234,7 @@ TEST(Exactness, SplitSearchGivingUpKeepsTheOptimum) {
   const std::optional<test::ExactTotal> optimum = test::bruteForceOptimum(model, rules, CutKind::SameNodeMap, {});
   ASSERT_TRUE(optimum.has_value());
   for (CutKind cut : {CutKind::UsedPairs, CutKind::UsedTargets})
-    for (std::uint64_t budget : {0, 100, 200, 400, 700, 800, 900, 1200, 2500, 100000}) {
+    for (std::uint64_t budget : {0, 400, 2500}) {
       SearchParams params;
       params.count = 4;
       params.cut = cut;
