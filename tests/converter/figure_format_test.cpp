@@ -12,14 +12,20 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
+// printf's figure, into buf.
+std::string_view reference(double v, char (&buf)[400]) {
+  const int n = std::snprintf(buf, sizeof buf, "%lf", v);
+  return std::string_view(buf, static_cast<std::size_t>(n));
+}
+
 std::string reference(double v) {
   char buf[400];
-  const int n = std::snprintf(buf, sizeof buf, "%lf", v);
-  return std::string(buf, static_cast<std::size_t>(n));
+  return std::string(reference(v, buf));
 }
 
 double fromBits(std::uint64_t bits) {
@@ -28,22 +34,19 @@ double fromBits(std::uint64_t bits) {
   return v;
 }
 
-// Formats into a heap buffer of exactly kMaxFigureChars bytes, so that the
-// address sanitizer sees any write past the documented room.
-std::string formatted(double v) {
-  std::vector<char> buf(kMaxFigureChars);
-  char *end = formatFigure(v, buf.data());
-  return std::string(buf.data(), end);
-}
-
 // Compares a run of values with the C library; reports the first mismatches
-// with the exact value in hexadecimal.
+// with the exact value in hexadecimal. Each value is formatted into a buffer
+// of exactly kMaxFigureChars bytes, so that the address sanitizer sees any
+// write past the documented room; both figures stay on the stack (a million
+// values a run, no allocation for each).
 class Comparison {
  public:
   void check(double v) {
     ++count_;
-    const std::string want = reference(v);
-    const std::string got = formatted(v);
+    char printed[400];
+    const std::string_view want = reference(v, printed);
+    char buf[kMaxFigureChars];
+    const std::string_view got(buf, static_cast<std::size_t>(formatFigure(v, buf) - buf));
     if (got != want) {
       if (++mismatches_ <= 10) {
         char hex[64];

@@ -2,6 +2,7 @@
 // Written apart from the search: it knows only the definition of the cost.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <random>
 #include <string>
@@ -19,10 +20,11 @@ struct Rules {
 };
 
 // An exact sum of finite doubles: a fixed-point number with a bit for every
-// power of two a double can hold, in 32-bit digits.
+// power of two a double can hold, in 32-bit digits. It lives on the stack (no
+// allocation: the enumeration below makes one per matching) and carries only
+// when it is read or after many additions.
 class ExactTotal {
  public:
-  ExactTotal();
   void add(double v);
   bool operator==(const ExactTotal &o) const { return compare(o) == 0; }
   bool operator<(const ExactTotal &o) const { return compare(o) < 0; }
@@ -30,8 +32,15 @@ class ExactTotal {
   double approx() const;  // within a few units in the last place
 
  private:
+  // Bit 0 is 2^-1074, the smallest double; 70 digits of 32 bits reach
+  // 2^1166, room for many sums of the largest.
+  static constexpr int kDigits = 70;
+  // An addition moves each digit by less than 2^32: a digit of 64 bits takes
+  // this many of them before it has to carry.
+  static constexpr int kAdditionsBeforeCarry = 1 << 30;
   void normalise() const;
-  mutable std::vector<long long> digits_;  // little-endian, base 2^32
+  mutable std::array<long long, kDigits> digits_{};  // little-endian, base 2^32
+  mutable int uncarried_ = 0;                        // additions since the last carry
 };
 
 // Cost of a matching by the definition; nullopt when it is not a matching
