@@ -113,8 +113,9 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
     double finest = 1;
     for (double share : groupShare_)
       if (share > 0) finest = std::min(finest, share);
-    // (Half a share of the excess: one bit past the share's.)
-    const int fractionBits = finest < 1 ? 1 - std::ilogb(finest) : finest == 1 && !excess_.empty() ? 1 : 0;
+    // (Half a share of the excess: one bit past the share's; excess_ is
+    // kept only where some node shares.)
+    const int fractionBits = excess_.empty() ? 0 : 1 - std::ilogb(finest);
     if (!sumsAreExact(p, terms, fractionBits, granule_)) {
       granule_ = 0;
       relativeError_ = 2 * terms * (DBL_EPSILON / 2);
