@@ -466,15 +466,7 @@ void Bounds::setUpPlacements(int i, double *keys) {
   std::vector<OpenEdge> *lists = openEdges_;
   lists[0].clear();
   lists[1].clear();
-  for (int gi : p.nodeGroups[i]) {
-    const int b = otherEnd(p.groups[gi], i);
-    double share = groupShare_[b];
-    const double *farExcess = share == 0 ? nullptr : excess_.data() + static_cast<std::size_t>(b) * n2;
-    for (int k : p.groups[gi].edges) {
-      lists[!p.directed || p.model->pattern.edgeSource[k] == i ? 0 : 1].push_back({k, share, farExcess});
-      share = 0;
-    }
-  }
+  for (int gi : p.nodeGroups[i]) addOpenEdges(p.groups[gi], i);
   const std::size_t edges = lists[0].size() + lists[1].size();
   if (edges * n2 > kMostSetUpChoices) {
     for (int j = 0; j < n2; ++j) {
@@ -562,6 +554,21 @@ void Bounds::setUpPlacements(int i, double *keys) {
   }
 }
 
+// Adds the edges of group g, whose end i is being placed and whose other
+// end is unplaced, to openEdges_ (leaving ones to list 0). One edge of the
+// group carries the other end's share: all its edges end there.
+void Bounds::addOpenEdges(const PatternGroup &g, int i) {
+  const Problem &p = problem_;
+  const int b = otherEnd(g, i);
+  double share = groupShare_[b];
+  const double *farExcess = share == 0 ? nullptr : excess_.data() + static_cast<std::size_t>(b) * p.n2;
+  for (int k : g.edges) {
+    const bool out = !p.directed || p.model->pattern.edgeSource[k] == i;
+    openEdges_[out ? 0 : 1].push_back({k, share, farExcess});
+    share = 0;
+  }
+}
+
 void Bounds::workOutPlacement(int i, int j, double &added, double &key) {
   const Problem &p = problem_;
   double c = p.sub(i, j);
@@ -574,18 +581,10 @@ void Bounds::workOutPlacement(int i, int j, double &added, double &key) {
   for (int gi : p.nodeGroups[i]) {
     if (c == kInf) break;
     const PatternGroup &g = p.groups[gi];
-    const int b = otherEnd(g, i);
-    int img = state_.image[b];
+    const int img = state_.image[otherEnd(g, i)];
     if (img == kUnplaced) {
       ++openGroups;
-      // (One edge of the group carries b's share: all its edges end at b.)
-      double share = groupShare_[b];
-      const double *farExcess = share == 0 ? nullptr : excess_.data() + static_cast<std::size_t>(b) * p.n2;
-      for (int k : g.edges) {
-        bool out = !p.directed || p.model->pattern.edgeSource[k] == i;
-        openEdges_[out ? 0 : 1].push_back({k, share, farExcess});
-        share = 0;
-      }
+      addOpenEdges(g, i);
     } else {
       const double cost = img < 0 ? groupDeletion_[gi] : placedGroupCost(g, i, j, img);
       c += cost;

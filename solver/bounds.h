@@ -225,6 +225,7 @@ class Bounds : private PlacementObserver {
     double share;
     const double *farExcess;
   };
+  void addOpenEdges(const PatternGroup &g, int i);
   double openEdgeCost(int dir, int j);
   // Whether the open edges `edges` cost the same, deleted and on each target
   // edge of `at` (never where one carries a share of excess).
