@@ -494,11 +494,11 @@ void Bounds::setUpPlacements(int i, double *keys) {
         const int x = sources[l], y = targets[l];
         if (x == y) continue;
         if (!p.directed || list == 0) {
-          const double cost = e.share == 0 ? costs[l] : costs[l] + e.share * e.farExcess[y];
+          const double cost = e.costOn(costs, l, y);
           if (cost < o[x]) o[x] = cost, at[x] = l;
         }
         if (!p.directed || list == 1) {
-          const double cost = e.share == 0 ? costs[l] : costs[l] + e.share * e.farExcess[x];
+          const double cost = e.costOn(costs, l, x);
           if (cost < o[y]) o[y] = cost, at[y] = l;
         }
       }
@@ -636,12 +636,6 @@ double Bounds::openEdgeCost(int dir, int j) {
   if (edges.empty()) return 0;
   const Problem &p = problem_;
   const std::vector<int> &at = edgesAt(j, dir == 0);
-  // Edge r on target edge l (the other end of l free): the edge's cost
-  // there, and the share of the excess of its other end on l's other end.
-  auto costOn = [&](std::size_t r, const double *row, int l, int y) {
-    const OpenEdge &e = edges[r];
-    return e.share == 0 ? row[l] : row[l] + e.share * e.farExcess[y];
-  };
   // `cheapest`: each edge's own cheapest choice, which bounds the large
   // set-up table where the edges may all be deleted (see the constructor).
   double sum = 0, cheapest = 0;
@@ -664,7 +658,7 @@ double Bounds::openEdgeCost(int dir, int j) {
     for (int l : at) {
       const int y = problem_.otherTargetEnd(l, j);
       if (state_.targetUsed[y]) continue;
-      const double cost = costOn(r, row, l, y);
+      const double cost = edges[r].costOn(row, l, y);
       if (!(cost < best)) continue;
       own = std::min(own, cost);
       if (std::find(edgePicks_.begin(), edgePicks_.end(), l) == edgePicks_.end()) best = cost, pick = l;
@@ -690,7 +684,7 @@ double Bounds::openEdgeCost(int dir, int j) {
       double best = p.edgeDel[edges[r].edge];
       for (int l : at) {
         const int y = problem_.otherTargetEnd(l, j);
-        if (l != edgePicks_[0] && !state_.targetUsed[y]) best = std::min(best, costOn(r, row, l, y));
+        if (l != edgePicks_[0] && !state_.targetUsed[y]) best = std::min(best, edges[r].costOn(row, l, y));
       }
       next[r] = best;
     }
@@ -707,7 +701,7 @@ double Bounds::openEdgeCost(int dir, int j) {
     double *line = edgeAssignment_.row(r);
     for (int c = 0; c < columns; ++c) {
       const int l = edgeColumns_[c];
-      line[c] = costOn(r, row, l, problem_.otherTargetEnd(l, j));
+      line[c] = edges[r].costOn(row, l, problem_.otherTargetEnd(l, j));
     }
     line[columns + r] = p.edgeDel[k];
   }

@@ -224,6 +224,8 @@ class Bounds : private PlacementObserver {
     int edge;
     double share;
     const double *farExcess;
+    // Its cost on target edge l whose other end is y (`row`: its costs).
+    double costOn(const double *row, int l, int y) const { return share == 0 ? row[l] : row[l] + share * farExcess[y]; }
   };
   void addOpenEdges(const PatternGroup &g, int i);
   double openEdgeCost(int dir, int j);
