@@ -16,6 +16,7 @@ shows both and the ratios after / before; the optimal costs they prove are
 compared and a difference is reported as MISMATCH.
 """
 import argparse
+import functools
 import os
 import re
 import resource
@@ -28,8 +29,10 @@ from solver_family_bench import (add_row_arguments, close, instance, instance_ca
                                  programs, rows)
 
 
+@functools.lru_cache(maxsize=None)
 def takes_threads(kestrel):
-    """Whether the program knows -j (older ones run on one thread anyway)."""
+    """Whether the program knows -j (older ones run on one thread anyway);
+    asked once per program."""
     r = subprocess.run([kestrel, "-h"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     return "-j" in r.stdout
 

@@ -16,9 +16,9 @@ std::uint64_t pairKey(int x, int y) {
 }
 
 // The slot a pair's probe starts at (Fibonacci hashing: the top bits of the
-// product).
+// product). `shift` is below 64: a table has at least two slots.
 std::size_t pairSlot(std::uint64_t key, int shift) {
-  return shift >= 64 ? 0 : static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
 }
 
 }  // namespace

@@ -98,7 +98,6 @@ std::optional<Round> searchByParts(const Problem &problem, const SearchParams &p
   if (!split.worthwhile() || problem.costScale != 0) return std::nullopt;
   const double step = split.step();
   const std::vector<Kept> earlier = search.earlierAllowed(cuts);
-  const BranchAndBound::Start wholeStart = start;
   BranchAndBound::Start partStart = start;
   const double base = std::max({split.least(), start.floorSum, start.floor ? start.floor->upper : -HUGE_VAL});
   spent = 0;
@@ -121,7 +120,7 @@ std::optional<Round> searchByParts(const Problem &problem, const SearchParams &p
     const std::uint64_t tryNodes =
         std::min(parts.size() > kManyParts ? kLongWholeTryNodes : kWholeTryNodes, params.splitSearchNodes / 2);
     if (parts.size() >= kPartsBeforeTry && tryNodes > wholeLongerThan) {
-      const BranchAndBound::Outcome out = search.runAlone(cuts, k, 1, wholeStart, tryNodes);
+      const BranchAndBound::Outcome out = search.runAlone(cuts, k, 1, start, tryNodes);
       spent += search.searchNodes();
       tried += search.searchNodes();
       if (out != BranchAndBound::Outcome::Unfinished)
