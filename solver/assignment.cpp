@@ -61,9 +61,7 @@ bool Assignment::augmentDense(int r) {
         minReduced_[j] = cur;
         via_[j] = j0;
       }
-      // Among columns at the same distance a free one ends the path at
-      // once (costs on a coarse grid tie often).
-      if (minReduced_[j] < delta || (minReduced_[j] == delta && holder[j] == 0 && holder[open_[at]] != 0)) {
+      if (nearer(j, delta, open_[at])) {
         delta = minReduced_[j];
         at = q;
       }
@@ -144,8 +142,7 @@ bool Assignment::augmentSparse(int r) {
     std::size_t at = 0;
     for (std::size_t q = open; q < reached_.size(); ++q) {
       const int j = reached_[q];
-      // (A free column among equally near ones, as in the plain form.)
-      if (minReduced_[j] < delta || (minReduced_[j] == delta && holder[j] == 0 && holder[reached_[at]] != 0)) {
+      if (nearer(j, delta, reached_[at])) {
         delta = minReduced_[j];
         at = q;
       }

@@ -65,6 +65,14 @@ class Assignment {
   // reached, and which are settled.
   static constexpr std::size_t kSparseFraction = 4;  // at most this share of cells finite
   static constexpr std::size_t kSparseFrom = 256;    // cells
+  // Whether column j, still open, is a better next step than the best one
+  // so far (`best`, at distance `delta`): nearer, or as near and free where
+  // `best` is held (costs on a coarse grid tie often, and a free column ends
+  // the path at once).
+  bool nearer(int j, double delta, int best) const {
+    return minReduced_[j] < delta ||
+           (minReduced_[j] == delta && columnHolder_[j] == 0 && columnHolder_[best] != 0);
+  }
   bool augmentSparse(int r);
   bool augmentDense(int r);
   void index();
