@@ -154,10 +154,17 @@ def fmt_nodes(vals):
 
 
 def add_row_arguments(ap):
-    """The programs to run, and which rows of rows() to run them on."""
+    """The programs to run, which rows of rows() to run them on, and where their instances are kept."""
     ap.add_argument("kestrel", nargs="*", help="one program, or two to compare (before, after)")
     ap.add_argument("--family", action="append", choices=sorted(solver_families.FAMILIES))
     ap.add_argument("--match", help="only rows whose label contains this text")
+    ap.add_argument("--cache", help="keep generated instances here (default: a temporary folder)")
+
+
+def parse_row_arguments(ap):
+    """(arguments, programs, temporary folder or None, instance folder) of a parser with add_row_arguments."""
+    a = ap.parse_args()
+    return (a, programs(ap, a)) + instance_cache(a.cache)
 
 
 def programs(ap, a):
@@ -175,11 +182,8 @@ def main():
     ap.add_argument("--limit", type=float, help="seconds per run (kestrel -t); 10, or 5 with --quick")
     ap.add_argument("--jobs", type=int, default=1, help="instances run side by side (times are noisier)")
     ap.add_argument("--mip", action="store_true", help="also CBC on the small rows")
-    ap.add_argument("--cache", help="keep generated instances here (default: a temporary folder)")
-    a = ap.parse_args()
-    progs = programs(ap, a)
+    a, progs, tmp, cache = parse_row_arguments(ap)
     limit = a.limit or (5.0 if a.quick else 10.0)
-    tmp, cache = instance_cache(a.cache)
     print("wall time of the whole process in seconds (median, max); search nodes summed over the solutions;")
     print("t/o: runs stopped by the time limit of %g s%s" % (limit, "; before | after" if len(progs) == 2 else ""))
     pool = concurrent.futures.ThreadPoolExecutor(max(1, a.jobs))

@@ -25,8 +25,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from solver_family_bench import (add_row_arguments, close, instance, instance_cache, parse_run,  # noqa: E402
-                                 programs, rows)
+from solver_family_bench import (add_row_arguments, close, instance, parse_row_arguments, parse_run,  # noqa: E402
+                                 rows)
 
 
 @functools.lru_cache(maxsize=None)
@@ -62,11 +62,8 @@ def main():
     ap.add_argument("--seeds", type=int, help="instances per row (default: the family bench's)")
     ap.add_argument("--limit", type=float, default=60.0, help="seconds per run (kestrel -t)")
     ap.add_argument("--instructions", action="store_true", help="count instructions with callgrind")
-    ap.add_argument("--cache", help="keep generated instances here (default: a temporary folder)")
-    a = ap.parse_args()
-    progs = programs(ap, a)
+    a, progs, tmp, cache = parse_row_arguments(ap)
     families = a.family or ["nomatch", "deletion"]
-    tmp, cache = instance_cache(a.cache)
     unit = "instructions" if a.instructions else "processor time"
     print("one thread; search nodes and %s summed over each row's instances%s" %
           (unit, "; before | after | after / before" if len(progs) == 2 else ""))

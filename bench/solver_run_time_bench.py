@@ -24,7 +24,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from solver_family_bench import add_row_arguments, instance, instance_cache, parse_run, programs, rows  # noqa: E402
+from solver_family_bench import add_row_arguments, instance, parse_row_arguments, parse_run, rows  # noqa: E402
 from solver_node_cost_bench import takes_threads  # noqa: E402
 
 
@@ -34,11 +34,8 @@ def main():
     ap.add_argument("--seeds", type=int, help="instances per row (default: the family bench's)")
     ap.add_argument("--runs", type=int, default=8, help="runs of each program per instance")
     ap.add_argument("--threads", type=int, default=1, help="-j N (0: the default, all cores)")
-    ap.add_argument("--cache", help="keep generated instances here (default: a temporary folder)")
-    a = ap.parse_args()
-    progs = programs(ap, a)
+    a, progs, tmp, cache = parse_row_arguments(ap)
     families = a.family or ["planted"]
-    tmp, cache = instance_cache(a.cache)
     jobs = [] if a.threads == 0 else ["-j", str(a.threads)]
     base = [[p] + (jobs if takes_threads(p) else []) + ["-V", "1"] for p in progs]
     print("medians of %d runs, summed over each row's instances; threads: %s%s" %
