@@ -87,10 +87,10 @@ Round searchParts(const Problem &problem, const SearchParams &params, ThreadedSe
 // long failed before: `wholeLongerThan`). None when the split needs too
 // many parts or its parts more than params.splitSearchNodes search nodes in
 // all: `spent` then says how many it took (the tries included), and
-// `start.floorSum` what the
-// bands ruled out where they reached the cheapest matching known. (Short of
-// that it is not handed on: the whole search widens its limits in steps of
-// its own, which may be far finer, and from a higher start each costs more.)
+// `start.floorSum` what the bands ruled out where they reached the cheapest
+// matching known. (Short of that it is not handed on: the whole search
+// widens its limits in steps of its own, which may be far finer, and from a
+// higher start each costs more.)
 std::optional<Round> searchByParts(const Problem &problem, const SearchParams &params, ThreadedSearch &search,
                                    const DeletionSplit &split, const Cuts &cuts, int k, int wanted,
                                    BranchAndBound::Start &start, std::uint64_t &spent,
@@ -185,8 +185,7 @@ SolveResult solveInSequence(const Problem &problem, const SearchParams &params,
     if (floor) start.floor = &*floor;
     std::optional<Round> round;
     std::uint64_t spent = 0;
-    if (params.cut != CutKind::SameNodeMap)
-      round = searchByParts(problem, params, search, *split, cuts, k, wanted, start, spent, wholeLongerThan);
+    if (split) round = searchByParts(problem, params, search, *split, cuts, k, wanted, start, spent, wholeLongerThan);
     if (!round) {
       // Under cuts 2 and 3 the whole search looks for one solution: the
       // matchings that make several are seldom near the cheapest.
