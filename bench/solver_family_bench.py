@@ -161,6 +161,16 @@ def add_row_arguments(ap):
     ap.add_argument("--cache", help="keep generated instances here (default: a temporary folder)")
 
 
+def finish(tmp, mismatches):
+    """Removes the temporary instance folder (if any); the exit status: 1 where proven costs differed."""
+    if tmp:
+        tmp.cleanup()
+    if mismatches:
+        print("\n%d cost mismatches" % mismatches)
+        return 1
+    return 0
+
+
 def parse_row_arguments(ap):
     """(arguments, programs, temporary folder or None, instance folder) of a parser with add_row_arguments."""
     a = ap.parse_args()
@@ -238,12 +248,7 @@ def main():
                     line += "  CBC MISMATCH seed %d: %s vs %s" % (q + 1, x[0], proven)
         print(line, flush=True)
     pool.shutdown()
-    if tmp:
-        tmp.cleanup()
-    if mismatches:
-        print("\n%d cost mismatches" % mismatches)
-        return 1
-    return 0
+    return finish(tmp, mismatches)
 
 
 def close(a, b):

@@ -25,8 +25,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from solver_family_bench import (add_row_arguments, close, instance, parse_row_arguments, parse_run,  # noqa: E402
-                                 rows)
+from solver_family_bench import (add_row_arguments, close, finish, instance, parse_row_arguments,  # noqa: E402
+                                 parse_run, rows)
 
 
 @functools.lru_cache(maxsize=None)
@@ -100,12 +100,7 @@ def main():
                     mismatches += 1
                     line += "  MISMATCH seed %d: %s vs %s" % (q + 1, x[3], y[3])
         print(line, flush=True)
-    if tmp:
-        tmp.cleanup()
-    if mismatches:
-        print("\n%d cost mismatches" % mismatches)
-        return 1
-    return 0
+    return finish(tmp, mismatches)
 
 
 if __name__ == "__main__":
