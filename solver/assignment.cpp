@@ -70,10 +70,7 @@ bool Assignment::augmentDense(int r) {
     const int j1 = open_[at];
     open_[at] = open_.back();
     open_.pop_back();
-    settled_.push_back(j0);
-    reached = delta;
-    j0 = j1;
-    if (holder[j0] == 0) {
+    if (stepTo(j1, delta, j0, reached)) {
       found = true;
       break;
     }
@@ -151,10 +148,7 @@ bool Assignment::augmentSparse(int r) {
     // Settled columns move to the front of reached_.
     std::swap(reached_[at], reached_[open]);
     const int j1 = reached_[open++];
-    settled_.push_back(j0);
-    reached = delta;
-    j0 = j1;
-    if (holder[j0] == 0) {
+    if (stepTo(j1, delta, j0, reached)) {
       found = true;
       break;
     }

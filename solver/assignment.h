@@ -73,6 +73,14 @@ class Assignment {
     return minReduced_[j] < delta ||
            (minReduced_[j] == delta && columnHolder_[j] == 0 && columnHolder_[best] != 0);
   }
+  // Settles column j0 and moves the path on to column j1 at distance
+  // `delta`; true when j1 is free (the path ends there).
+  bool stepTo(int j1, double delta, int &j0, double &reached) {
+    settled_.push_back(j0);
+    reached = delta;
+    j0 = j1;
+    return columnHolder_[j0] == 0;
+  }
   bool augmentSparse(int r);
   bool augmentDense(int r);
   void index();
