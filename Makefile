@@ -9,7 +9,7 @@
 # Debian packages, installed with apt-get when missing. One plain list per use:
 # add a package to the list of what needs it.
 # The programs and the demo.
-DEMO_PACKAGES := g++ cmake make flex bison nlohmann-json3-dev pkg-config libgraphviz-dev libpugixml-dev
+DEMO_PACKAGES := g++ cmake make flex bison nlohmann-json3-dev pkg-config libgraphviz-dev libpugixml-dev coinor-libclp-dev
 # The tests, the sanitized and fuzz builds and the benchmarks, on top of the above.
 TEST_PACKAGES := libgtest-dev clang libclang-rt-14-dev python3 time librsvg2-bin fonts-dejavu-core coinor-cbc valgrind
 # Remaking the README's picture of the example (make picture).

@@ -293,6 +293,17 @@ const std::vector<BranchAndBound::Kept> &BranchAndBound::earlierAllowed(const Cu
   return earlierKept_;
 }
 
+BranchAndBound::Kept BranchAndBound::keptOf(const Matching &m) const {
+  double sum = 0, magnitude = 0;
+  auto add = [&](double v) {
+    sum += v;
+    magnitude += std::fabs(v);
+  };
+  for (int i = 0; i < problem_.n1; ++i) add(m.nodes[i] < 0 ? problem_.nodeDel[i] : problem_.sub(i, m.nodes[i]));
+  for (int k = 0; k < problem_.e1; ++k) add(m.edges[k] < 0 ? problem_.edgeDel[k] : problem_.edge(k, m.edges[k]));
+  return Kept{m, exact_.cost(m), sum + bounds_.sumError(magnitude)};
+}
+
 // Keeps candidate_ (cheaper than the last kept if bounded, and new), whose
 // sum lies below `upper`.
 void BranchAndBound::keepCandidate(double cost, double upper) {

@@ -66,6 +66,10 @@ class BranchAndBound {
   Outcome run(const Cuts &cuts, int index, int wanted, int mostKept, const Start &start);
   Outcome run(const Cuts &cuts, int index, int keep = 1) { return run(cuts, index, keep, keep, Start{}); }
 
+  // A complete matching as a run would keep it: its cost, and a bound on
+  // its sum as the search forms it.
+  Kept keptOf(const Matching &m) const;
+
   // Matchings to start later runs from, where their cuts allow.
   void remember(const std::vector<Kept> &matchings);
   // The matchings remembered from earlier runs that `cuts` allow, cheapest

@@ -49,6 +49,13 @@ struct SearchParams {
   // (deletion_split.h) gives up after this many search nodes over all its
   // parts, and the whole search runs instead (tests make it give up early).
   std::uint64_t splitSearchNodes = 100000;
+  // Under cuts 2 and 3, from the second solution on, a search that has not
+  // finished after this many search nodes goes over to the search over the
+  // linear relaxation (lp_search.h), which gives up after
+  // relaxationSearchNodes of its own and hands back to the whole search
+  // (tests move both).
+  std::uint64_t relaxationAfter = 5000;
+  std::uint64_t relaxationSearchNodes = 2000;
 };
 
 struct Solution {

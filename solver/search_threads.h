@@ -73,6 +73,7 @@ class ThreadedSearch {
   void remember(const std::vector<Kept> &matchings) { first_.remember(matchings); }
   const std::vector<Kept> &earlierAllowed(const Cuts &cuts) { return first_.earlierAllowed(cuts); }
   double capLimit() const { return first_.capLimit(); }
+  Kept keptOf(const Matching &m) const { return first_.keptOf(m); }
   std::uint64_t searchNodes() const { return searchNodes_; }
 
  private:

@@ -7,6 +7,7 @@
 #include "branch_and_bound.h"
 #include "cuts.h"
 #include "deletion_split.h"
+#include "lp_search.h"
 #include "search_threads.h"
 
 namespace kestrel {
@@ -160,6 +161,28 @@ std::optional<Round> searchByParts(const Problem &problem, const SearchParams &p
   return std::nullopt;
 }
 
+// The search for the next solution over the linear relaxation, after a
+// short try of the whole search alone (unless an earlier one failed:
+// `skipTry`). None where the relaxation's search gives up.
+std::optional<Round> searchByRelaxation(const SearchParams &params, ThreadedSearch &search, LpSearch &lp,
+                                        const Cuts &cuts, int k, const BranchAndBound::Start &start, bool &skipTry) {
+  std::uint64_t nodes = 0;
+  std::vector<Kept> known = search.earlierAllowed(cuts);
+  if (!skipTry) {
+    const BranchAndBound::Outcome out = search.runAlone(cuts, k, 1, start, params.relaxationAfter);
+    nodes += search.searchNodes();
+    if (out != BranchAndBound::Outcome::Unfinished) return Round{out, search.kept(), !search.kept().empty(), nodes};
+    skipTry = true;
+    known.insert(known.end(), search.kept().begin(), search.kept().end());
+  }
+  const BranchAndBound::Outcome out = lp.run(cuts, k, known, start.floor, params.relaxationSearchNodes);
+  nodes += lp.searchNodes();
+  search.remember(lp.others());
+  search.remember(lp.kept());
+  if (out == BranchAndBound::Outcome::Unfinished) return std::nullopt;
+  return Round{out, lp.kept(), !lp.kept().empty(), nodes};
+}
+
 }  // namespace
 
 // A search that keeps the m cheapest node maps the cuts allow also proves
@@ -179,13 +202,25 @@ SolveResult solveInSequence(const Problem &problem, const SearchParams &params,
   std::optional<DeletionSplit> split;
   if (params.cut != CutKind::SameNodeMap) split.emplace(problem);
   std::uint64_t wholeLongerThan = 0;  // see kWholeTryNodes
+  // (Likewise, from the second solution on, the search over the relaxation.)
+  std::optional<LpSearch> relaxed;
+  if (params.cut != CutKind::SameNodeMap && LpSearch::applies(problem)) {
+    relaxed.emplace(problem, params, [&search](const Matching &m) { return search.keptOf(m); });
+    if (!relaxed->worthwhile()) relaxed.reset();
+  }
+  bool skipTry = false;
   for (int k = 1; k <= params.count;) {
     const int wanted = params.count - k + 1;
     BranchAndBound::Start start;
     if (floor) start.floor = &*floor;
     std::optional<Round> round;
     std::uint64_t spent = 0;
-    if (split) round = searchByParts(problem, params, search, *split, cuts, k, wanted, start, spent, wholeLongerThan);
+    if (relaxed && k >= 2) {
+      round = searchByRelaxation(params, search, *relaxed, cuts, k, start, skipTry);
+      // (Where it gave up, the later solutions are left to the other searches.)
+      if (!round) relaxed.reset();
+    }
+    if (!round && split) round = searchByParts(problem, params, search, *split, cuts, k, wanted, start, spent, wholeLongerThan);
     if (!round) {
       // Under cuts 2 and 3 the whole search looks for one solution: the
       // matchings that make several are seldom near the cheapest.

@@ -112,6 +112,11 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
     // Now and then a search split by deletions gives up after a few search
     // nodes, and the whole search takes over.
     if (round % 7 == 2) params.splitSearchNodes = round % 4 * 5;
+    // Now and then later solutions under cuts 2 and 3 go over to the search
+    // over the linear relaxation at once or after a few search nodes, and
+    // that search now and then gives up after a few of its own.
+    if (round % 3 == 1) params.relaxationAfter = round % 2 ? 0 : 4;
+    if (round % 9 == 4) params.relaxationSearchNodes = round % 4;
     if (c.threads) {
       // Over to the threads at once, or after a few search nodes (with the
       // incumbents found by then).
