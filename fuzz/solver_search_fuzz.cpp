@@ -6,6 +6,8 @@
 //   bit 0: directed; bit 1: graph edit mode; bits 2-3: cut 1, 2, 3
 //   (and 1 again); bits 4-5: one to four solutions; bits 6-7: no cost cap,
 //   or a cap of 0, 5 or 1e9 + 5.
+// Where the input's length is odd, later solutions under cuts 2 and 3 go
+// over to the search over the linear relaxation at once.
 // Models beyond kMax* are skipped, so that the enumeration stays cheap (and
 // it is left out where parallel edges make it too long); the search also runs
 // under a time limit, and a run that strikes it is only checked, not compared.
@@ -85,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   params.count = 1 + ((options >> 4) & 3);
   params.cut = rules.cut;
   params.deadline = Clock::now() + kTimeLimit;
+  if (size % 2) params.relaxationAfter = 0;
   static constexpr double kCaps[] = {0, 5, 1e9 + 5};
   if (options >> 6) params.costCap = rules.costCap = kCaps[(options >> 6) - 1];
 
