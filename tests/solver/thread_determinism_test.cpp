@@ -77,6 +77,9 @@ TEST(Threads, SameSolutionsWhateverTheirNumber) {
         params.count = 4;
         params.cut = cut;
         params.parallelAfter = after;
+        // (With the later threads, later solutions under cuts 2 and 3 also
+        // go over to the search over the relaxation at once.)
+        if (after > 0) params.relaxationAfter = 0;
         params.threads = 1;
         const std::string alone = blocks(problem, params);
         // The choice among equal costs must be at stake somewhere.
