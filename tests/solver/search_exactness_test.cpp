@@ -115,8 +115,9 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
     // Now and then later solutions under cuts 2 and 3 go over to the search
     // over the linear relaxation at once or after a few search nodes, and
     // that search now and then gives up after a few of its own.
-    if (round % 3 == 1) params.relaxationAfter = round % 2 ? 0 : 4;
-    if (round % 9 == 4) params.relaxationSearchNodes = round % 4;
+    // (Rounds 2 and 3 of every five, so that capped rounds go there too.)
+    if (round % 5 == 2 || round % 5 == 3) params.relaxationAfter = round % 2 ? 0 : 4;
+    if (round % 10 == 3) params.relaxationSearchNodes = round % 4;
     if (c.threads) {
       // Over to the threads at once, or after a few search nodes (with the
       // incumbents found by then).
