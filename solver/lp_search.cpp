@@ -122,21 +122,24 @@ void LpSearch::findGrid() {
   // The most the figures of one matching can lie off their multiples: each
   // pattern element's choice with the most, and in graph-edit mode the
   // creation costs of the target elements it may leave bare.
-  double most = 0;
-  for (int i = 0; i < p.n1; ++i) {
-    double m = std::isfinite(p.nodeDel[i]) ? nodeCost[i] : 0.0;
-    for (int j = 0; j < p.n2; ++j)
-      if (std::isfinite(p.sub(i, j)))
-        m = std::max(m, nodeDistance[static_cast<std::size_t>(i) * p.n2 + j] + (ged ? targetNode[j] : 0.0));
-    most += m;
-  }
-  for (int k = 0; k < p.e1; ++k) {
-    double m = std::isfinite(p.edgeDel[k]) ? edgeCost[k] : 0.0;
-    for (int l = 0; l < p.e2; ++l)
-      if (std::isfinite(p.edge(k, l)))
-        m = std::max(m, edgeDistance[static_cast<std::size_t>(k) * p.e2 + l] + (ged ? targetEdge[l] : 0.0));
-    most += m;
-  }
+  // (Elements: the pattern's nodes, then its edges, each against the
+  // target's nodes or edges.)
+  auto dearest = [&](int elements, int targets, const std::vector<double> &deletion,
+                     const std::vector<double> &deletionRounding, const double *figures,
+                     const std::vector<double> &rounding, const std::vector<double> &targetRounding) {
+    double total = 0;
+    for (int i = 0; i < elements; ++i) {
+      double m = std::isfinite(deletion[i]) ? deletionRounding[i] : 0.0;
+      for (int j = 0; j < targets; ++j) {
+        const std::size_t at = static_cast<std::size_t>(i) * targets + j;
+        if (std::isfinite(figures[at])) m = std::max(m, rounding[at] + (ged ? targetRounding[j] : 0.0));
+      }
+      total += m;
+    }
+    return total;
+  };
+  double most = dearest(p.n1, p.n2, p.nodeDel, nodeCost, p.nodeSub, nodeDistance, targetNode) +
+                dearest(p.e1, p.e2, p.edgeDel, edgeCost, p.edgeSub, edgeDistance, targetEdge);
   if (ged)
     for (const std::vector<double> *r : {&targetNode, &targetEdge})
       for (double x : *r) most += x;
