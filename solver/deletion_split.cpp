@@ -142,7 +142,10 @@ DeletionSplit::DeletionSplit(const Problem &p) : problem_(p), nodeExtra_(p.n1), 
   double range = 0;
   for (int i = 0; i < p.n1; ++i) range += spread(p.nodeSub + static_cast<std::size_t>(i) * p.n2, p.n2);
   for (int k = 0; k < p.e1; ++k) range += spread(p.edgeSub + static_cast<std::size_t>(k) * p.e2, p.e2);
-  worthwhile_ = step_ > 0 && step_ > range;
+  // (And only where a step is not lost in the rounding of the sums: the
+  // widening limits would then never rise.)
+  const double rounding = 64 * (p.n1 + p.e1 + 4.0) * DBL_EPSILON * magnitude_;
+  worthwhile_ = step_ > 0 && step_ > range && step_ > rounding;
 }
 
 std::vector<DeletableSet> DeletionSplit::parts(double below, std::size_t mostParts) const {

@@ -266,6 +266,38 @@ TEST(Exactness, SplitSearchGivingUpKeepsTheOptimum) {
     }
 }
 
+// Deletions whose extra cost is lost in the rounding of sums of -5e299: the
+// search split by deletions can never raise its limits there, and must not
+// conclude from bands that did not move that nothing within the cap is left
+// (it said so after one solution, with a second one within the cap).
+TEST(Exactness, SplitWhoseStepsAreLostInRoundingLeavesNothingOut) {
+  CostModel m;
+  m.pattern.nodeCost = {0.5};
+  m.pattern.edgeSource = {0};
+  m.pattern.edgeTarget = {0};
+  m.pattern.edgeCost = {-5e299};  // a loop that no target loop can take
+  m.target.nodeCost = {3.75e9, -2.5e11};
+  m.nodeDistance = {0, HUGE_VAL};
+  const test::Rules rules{false, true};
+  const Problem problem = buildProblem(m, MatchMode::GraphEdit, false);
+  for (CutKind cut : {CutKind::UsedPairs, CutKind::UsedTargets}) {
+    SearchParams params;
+    params.count = 4;
+    params.cut = cut;
+    params.costCap = -5e299;  // above both matchings, by far less than the rounding of their costs
+    std::vector<std::vector<int>> earlier;
+    const SolveResult result = solve(problem, params, [&](const Solution &sol) {
+      const std::optional<test::ExactTotal> want = test::bruteForceOptimum(m, rules, cut, earlier, params.costCap);
+      const std::optional<test::ExactTotal> own = test::definitionCost(m, rules, sol.matching);
+      EXPECT_TRUE(want && own && *own == *want) << "cut " << static_cast<int>(cut) << ", solution " << sol.index;
+      earlier.push_back(sol.matching.nodes);
+      return true;
+    });
+    EXPECT_EQ(result.found, 2) << "cut " << static_cast<int>(cut);
+    EXPECT_FALSE(test::bruteForceOptimum(m, rules, cut, earlier, params.costCap).has_value());
+  }
+}
+
 // Larger instances than the enumeration can take: the first solution of a
 // search with a tight deadline-free run must match a second, independent
 // ordering of the same instance (pattern nodes listed in reverse).
