@@ -190,6 +190,11 @@ class Bounds : private PlacementObserver {
   // Whether no cost of the model is below 0: then taking options away (as
   // placing a node does) never lowers a node's cheapest option.
   bool noNegativeCosts() const { return negativeTotal_ == 0; }
+  // Whether some node shares its excess with its edges (see nodeBase_):
+  // placing a node then moves the share its unplaced neighbours were
+  // charged into what the placement adds, and their cheapest options may
+  // fall.
+  bool sharesExcess() const { return !excess_.empty(); }
   // Rounding. A sum the search forms from amounts whose magnitudes add up to
   // `magnitude` is off from its exact value by at most sumError(magnitude)
   // (which also covers the negative parts that cancel inside the amounts).

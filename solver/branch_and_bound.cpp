@@ -614,10 +614,12 @@ void BranchAndBound::descend(int depth) {
 // without a search node of their own.
 bool BranchAndBound::placementMayBeBelow(const std::vector<std::pair<int, double>> &around, double withPlacement,
                                          double slack) {
-  // With no cost below 0 no rise is below 0 either: the sum so far bounds
-  // the whole, and the first rise that clears the limit decides (unless
-  // which neighbour runs out of options is being learned).
-  const bool partialDecides = bounds_.noNegativeCosts() && !ordering_.learning();
+  // With no cost below 0 no rise is below 0 either (unless a node shares
+  // its excess: placing i takes the share of its excess that a neighbour
+  // was charged off that neighbour): the sum so far bounds the whole, and
+  // the first rise that clears the limit decides (unless which neighbour
+  // runs out of options is being learned).
+  const bool partialDecides = bounds_.noNegativeCosts() && !bounds_.sharesExcess() && !ordering_.learning();
   double value = withPlacement, magnitude = std::fabs(withPlacement);
   for (const auto &[b, before] : around) {
     const double now = bounds_.frontierCheapest(b);

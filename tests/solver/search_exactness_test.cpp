@@ -266,6 +266,44 @@ TEST(Exactness, SplitSearchGivingUpKeepsTheOptimum) {
     }
 }
 
+// Node 0 is cheapest on target 1 and shares its excess on target 2 with its
+// edges, so its neighbours' cheapest options are charged part of it; placed
+// on target 2 (the optimum, within the cap), node 0 pays all of it, and the
+// cheapest option of a neighbour falls by the share it was charged. A placement's
+// neighbour check that stopped at the first neighbour whose rise cleared
+// the limit (right where no cost is below 0, but not with such shares) took
+// the optimum for one above the cap and said that no matching was within it.
+TEST(Exactness, PlacementCheckCountsTheFallOfSharedExcess) {
+  CostModel m;
+  m.pattern.nodeCost = {HUGE_VAL, 0, HUGE_VAL, HUGE_VAL};
+  m.pattern.edgeSource = {0, 0, 3, 0};
+  m.pattern.edgeTarget = {2, 1, 2, 1};
+  m.pattern.edgeCost = {1e12, 1, 1, 1};
+  m.target.nodeCost = {0, 0, 0};
+  m.target.edgeSource = {0, 2, 1, 1};
+  m.target.edgeTarget = {2, 0, 2, 2};
+  m.target.edgeCost = {0, 0, 0, 0};
+  const double inf = HUGE_VAL;
+  m.nodeDistance = {inf, 0, 3.5e9, 1e9, inf, 1e9, inf, 1, inf, 0, inf, 0};
+  m.edgeDistance = {inf, inf, 0, inf, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0};
+  const test::Rules rules{};
+  const Problem problem = buildProblem(m, MatchMode::Subgraph, false);
+  const std::optional<test::ExactTotal> best = test::bruteForceOptimum(m, rules, CutKind::SameNodeMap, {});
+  ASSERT_TRUE(best && best->approx() < 4e9);
+  for (double cap : {4e9, 1e12}) {
+    SearchParams params;
+    params.costCap = cap;
+    int found = 0;
+    solve(problem, params, [&](const Solution &sol) {
+      ++found;
+      const std::optional<test::ExactTotal> own = test::definitionCost(m, rules, sol.matching);
+      EXPECT_TRUE(own && *own == *best) << "cap " << cap;
+      return true;
+    });
+    EXPECT_EQ(found, 1) << "cap " << cap;
+  }
+}
+
 // Deletions whose extra cost is lost in the rounding of sums of -5e299: the
 // search split by deletions can never raise its limits there, and must not
 // conclude from bands that did not move that nothing within the cap is left
