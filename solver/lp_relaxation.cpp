@@ -9,8 +9,6 @@
 namespace kestrel {
 namespace {
 
-constexpr double kInf = HUGE_VAL;
-
 // The orientations in which pattern edge (s, t) may lie on target edge
 // (a, b): the target nodes its ends go to, as (s's, t's).
 int orientations(bool directed, int s, int t, int a, int b, std::pair<int, int> out[2]) {
@@ -90,9 +88,9 @@ LpRelaxation::LpRelaxation(const Problem &p, std::vector<Column> columns, bool p
   for (int i = 0; i < p.n1; ++i) addRow(1, 1);
   for (int k = 0; k < p.e1; ++k) addRow(1, 1);
   const int targetNodeRow = p.n1 + p.e1, targetEdgeRow = targetNodeRow + p.n2;
-  for (int j = 0; j < p.n2; ++j) addRow(p.mustCoverNode[j] ? 1 : -kInf, 1);
-  for (int l = 0; l < p.e2; ++l) addRow(p.mustCoverEdge[l] ? 1 : -kInf, 1);
-  const int placeRow = placeOne ? addRow(1, kInf) : -1;
+  for (int j = 0; j < p.n2; ++j) addRow(p.mustCoverNode[j] ? 1 : -HUGE_VAL, 1);
+  for (int l = 0; l < p.e2; ++l) addRow(p.mustCoverEdge[l] ? 1 : -HUGE_VAL, 1);
+  const int placeRow = placeOne ? addRow(1, HUGE_VAL) : -1;
 
   const int n = static_cast<int>(columns_.size());
   cost_.resize(n);
@@ -132,7 +130,7 @@ LpRelaxation::LpRelaxation(const Problem &p, std::vector<Column> columns, bool p
     auto link = [&](int end, int a) {
       int &row = linkRow[static_cast<std::size_t>(end) * p.n2 + a];
       if (row < 0) {
-        row = addRow(-kInf, 0);
+        row = addRow(-HUGE_VAL, 0);
         addEntry(nodeColumn[static_cast<std::size_t>(end == 0 ? s : t) * p.n2 + a], row, -1);
       }
       return row;
@@ -167,7 +165,7 @@ LpRelaxation::LpRelaxation(const Problem &p, std::vector<Column> columns, bool p
   lp_->setLogLevel(0);
   lp_->loadProblem(columnCount(), rowCount(), start.data(), index.data(), element.data(), lower_.data(),
                    upper_.data(), cost_.data(), rowLower.data(), rowUpper.data());
-  reducedBelow_.assign(columnCount(), -kInf);
+  reducedBelow_.assign(columnCount(), -HUGE_VAL);
   clipped_.assign(rowCount(), 0);
 }
 
@@ -213,7 +211,7 @@ LpRelaxation::Outcome LpRelaxation::solve() {
     return Outcome::Failed;
   }
   bound_ = dualBound(lp_->dualRowSolution(), cost_.data(), true);
-  return std::isnan(bound_) || bound_ == kInf ? Outcome::Failed : Outcome::Bounded;
+  return std::isnan(bound_) || bound_ == HUGE_VAL ? Outcome::Failed : Outcome::Bounded;
 }
 
 // Rounding: a sum of n doubles formed one after another is off by at most
@@ -236,7 +234,7 @@ double LpRelaxation::dualBound(const double *dual, const double *cost, bool keep
     if (!std::isfinite(y)) return std::nan("");
     // A row with no lower bound gives no lower bound on y * (its sum) for
     // y > 0, likewise with no upper bound for y < 0: such y count as 0.
-    if ((y > 0 && rowLower_[r] == -kInf) || (y < 0 && rowUpper_[r] == kInf)) y = 0;
+    if ((y > 0 && rowLower_[r] == -HUGE_VAL) || (y < 0 && rowUpper_[r] == HUGE_VAL)) y = 0;
     clipped_[r] = y;
     add(y > 0 ? y * rowLower_[r] : y < 0 ? y * rowUpper_[r] : 0.0);
   }

@@ -9,11 +9,10 @@
 namespace kestrel {
 namespace {
 
-constexpr double kInf = HUGE_VAL;
 // The relaxation is built only up to about this many columns.
 constexpr double kMostColumns = 400000;
 // A node column whose value lies within this of 1 counts as taken.
-constexpr double kWhole = 1e-6;
+constexpr double kWholeValue = 1e-6;
 // The search is left to the others where a figure is larger than this.
 constexpr double kLargestFigure = 1e7;
 // Other matchings found on the way that are kept for later searches.
@@ -252,7 +251,7 @@ void LpSearch::roundPoint() {
 // the first undecided node's. -1 when every node is decided.
 int LpSearch::branchColumn() {
   int column = -1, firstWhole = -1;
-  double spread = kWhole;
+  double spread = kWholeValue;
   for (int i = 0; i < problem_.n1; ++i) {
     bool decided = true;
     int likeliest = -1;
@@ -286,8 +285,8 @@ void LpSearch::progress(int index, double bound) {
   Progress pr;
   pr.solution = index;
   pr.searchNodes = searchNodes_;
-  pr.bestCost = kept_.empty() ? kInf : kept_.front().cost;
-  pr.searchLimit = kept_.empty() ? kInf : kept_.front().cost;
+  pr.bestCost = kept_.empty() ? HUGE_VAL : kept_.front().cost;
+  pr.searchLimit = kept_.empty() ? HUGE_VAL : kept_.front().cost;
   (void)bound;
   params_.onProgress(pr);
 }
@@ -299,7 +298,7 @@ LpSearch::Outcome LpSearch::run(const Cuts &cuts, int index, const std::vector<K
   others_.clear();
   lastRounded_.clear();
   searchNodes_ = 0;
-  bestSum_ = capSum_ = pruneBelow_ = kInf;
+  bestSum_ = capSum_ = pruneBelow_ = HUGE_VAL;
   lastProgress_ = Clock::now();
   if (params_.costCap) {
     // cost = the problem's sum + the target's creation costs in graph-edit mode.
@@ -318,7 +317,7 @@ LpSearch::Outcome LpSearch::run(const Cuts &cuts, int index, const std::vector<K
 
   lp_ = std::make_unique<LpRelaxation>(problem_, cuts, cuts.repeats(std::vector<int>(problem_.n1, -1)));
   std::vector<std::tuple<int, double, double>> undo;  // column, its bounds before
-  std::vector<Pending> pending{{0, -1, false, -kInf, nullptr}};
+  std::vector<Pending> pending{{0, -1, false, -HUGE_VAL, nullptr}};
   Outcome outcome = Outcome::Optimal;
   int rebuilds = 0;
   iterations_ = 0;
