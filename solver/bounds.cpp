@@ -564,7 +564,7 @@ void Bounds::addOpenEdges(const PatternGroup &g, int i) {
   const double *farExcess = share == 0 ? nullptr : excess_.data() + static_cast<std::size_t>(b) * p.n2;
   for (int k : g.edges) {
     const bool out = !p.directed || p.model->pattern.edgeSource[k] == i;
-    openEdges_[out ? 0 : 1].push_back({k, share, farExcess});
+    openEdges_[out ? 0 : 1].push_back({k, share, farExcess, b});
     share = 0;
   }
 }
@@ -657,7 +657,7 @@ double Bounds::openEdgeCost(int dir, int j) {
     int pick = -1;
     for (int l : at) {
       const int y = problem_.otherTargetEnd(l, j);
-      if (state_.targetUsed[y]) continue;
+      if (state_.targetUsed[y] || !farEndMayGo(edges[r], y)) continue;
       const double cost = edges[r].costOn(row, l, y);
       if (!(cost < best)) continue;
       own = std::min(own, cost);
@@ -684,7 +684,8 @@ double Bounds::openEdgeCost(int dir, int j) {
       double best = p.edgeDel[edges[r].edge];
       for (int l : at) {
         const int y = problem_.otherTargetEnd(l, j);
-        if (l != edgePicks_[0] && !state_.targetUsed[y]) best = std::min(best, edges[r].costOn(row, l, y));
+        if (l != edgePicks_[0] && !state_.targetUsed[y] && farEndMayGo(edges[r], y))
+          best = std::min(best, edges[r].costOn(row, l, y));
       }
       next[r] = best;
     }
@@ -701,7 +702,8 @@ double Bounds::openEdgeCost(int dir, int j) {
     double *line = edgeAssignment_.row(r);
     for (int c = 0; c < columns; ++c) {
       const int l = edgeColumns_[c];
-      line[c] = edges[r].costOn(row, l, problem_.otherTargetEnd(l, j));
+      const int y = problem_.otherTargetEnd(l, j);
+      line[c] = !farEndMayGo(edges[r], y) ? kInf : edges[r].costOn(row, l, y);
     }
     line[columns + r] = p.edgeDel[k];
   }

@@ -224,10 +224,17 @@ class Bounds : private PlacementObserver {
     int edge;
     double share;
     const double *farExcess;
+    int far;  // the unplaced end, which must go to the target edge's other end
     // Its cost on target edge l whose other end is y (`row`: its costs).
     double costOn(const double *row, int l, int y) const { return share == 0 ? row[l] : row[l] + share * farExcess[y]; }
   };
   void addOpenEdges(const PatternGroup &g, int i);
+  // Whether the open edge may lie on a target edge whose other end is y:
+  // the cuts of the round let its unplaced end go there (under cuts 2 and 3
+  // the targets of earlier solutions are often most of a node's
+  // neighbours, whose edges must then be deleted). Not asked at set-up,
+  // before any round: the estimates hold under every cut.
+  bool farEndMayGo(const OpenEdge &e, int y) const { return cuts_ == nullptr || cuts_->allows(e.far, y); }
   double openEdgeCost(int dir, int j);
   // Whether the open edges `edges` cost the same, deleted and on each target
   // edge of `at` (never where one carries a share of excess).
