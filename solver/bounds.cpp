@@ -287,6 +287,11 @@ void Bounds::startRound(const Cuts &cuts) {
   }
   classesBuilt_ = false;
   for (KeptCells &k : keptCells_) k.valid = false;  // made under other cuts
+  // Placements kept from an earlier round were worked out under fewer cuts
+  // (which the open edges' far ends follow): they would be lower than what
+  // this round works out, and the search would depend on what this object
+  // searched before.
+  for (Evaluated &e : evaluated_) e.tick = 0;
   unplacedCheapest_.reset(p.n1);
   idleMustPlace_ = 0;
   std::fill(countedMustPlace_.begin(), countedMustPlace_.end(), 0);
