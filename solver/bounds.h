@@ -283,6 +283,21 @@ class Bounds : private PlacementObserver {
   std::vector<int> estimateRow_;
   std::vector<double> estimates_;
   std::vector<std::vector<int>> targetsByEstimate_;
+  // Under cuts 2 and 3 a round works the estimates out again where the cuts
+  // reach: for pattern node i on target j where a neighbour of i may no
+  // longer go to some neighbour of j (its edge there must then lie
+  // elsewhere or be deleted). The other cells are those of the set-up
+  // (kept in setUpEstimates_ once one is changed), so that the estimates
+  // depend on the round's cuts alone, not on the rounds before.
+  std::vector<double> setUpEstimates_;
+  std::vector<std::size_t> followedCells_;  // cells that differ from the set-up's
+  std::vector<char> cellNearCut_;           // scratch, n1 x n2
+  void followCuts(const Cuts &cuts);
+  double estimateAlone(int i, int j);
+  // While estimateAlone works: every target counts as free.
+  bool nothingPlaced_ = false;
+  bool targetTaken(int y) const { return !nothingPlaced_ && state_.targetUsed[y]; }
+  void sortByEstimate(int i);
   std::vector<double> edgeCheapest_;  // cheapest cost of each pattern edge anywhere
   // On small targets with nothing to cover (and fewer than 2^15 edges),
   // n2 x n2: the target edge from x to y (undirected: joining them), -1
