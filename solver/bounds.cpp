@@ -322,10 +322,10 @@ void Bounds::followCuts(const Cuts &cuts) {
     if (rowChanged[i]) sortByEstimate(i);
 }
 
-void Bounds::startRound(const Cuts &cuts) {
+void Bounds::startRound(const Cuts &cuts, bool followsCuts) {
   cuts_ = &cuts;
   const Problem &p = problem_;
-  followCuts(cuts);
+  if (followsCuts || !followedCells_.empty()) followCuts(followsCuts ? cuts : Cuts(p.n1, p.n2, CutKind::SameNodeMap));
   for (int i = 0; i < p.n1; ++i) {
     cheapestPlacement_[i] = kInf;
     for (int j : targetsByEstimate_[i])

@@ -78,8 +78,9 @@ class Bounds : private PlacementObserver {
   Bounds(const Bounds &) = delete;
   Bounds &operator=(const Bounds &) = delete;
 
-  // Prepares the tables that depend on what earlier solutions forbid.
-  void startRound(const Cuts &cuts);
+  // Prepares the tables that depend on what earlier solutions forbid (the
+  // estimates too, with `followCuts`: see followCuts below).
+  void startRound(const Cuts &cuts, bool followCuts = true);
   // The idle nodes by class, when there are enough of them to pay (else
   // nullptr); worked out once a round, then kept up to date.
   const IdleClasses *idleClasses();
