@@ -165,14 +165,10 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
   targetsByEstimate_.assign(n1, {});
   for (int i = 0; i < n1; ++i) {
     double *row = estimateRow_[i] < 0 ? nullptr : estimates_.data() + static_cast<std::size_t>(estimateRow_[i]) * n2;
-    for (int j = 0; j < n2; ++j) {
-      if (row != nullptr && !allowed_[index(i, j)]) row[j] = kInf;
-      if (allowed_[index(i, j)]) targetsByEstimate_[i].push_back(j);
-    }
-    // (The listed targets' estimates: the row's, or the substitution costs.)
-    const double *estimate = row != nullptr ? row : p.nodeSub + static_cast<std::size_t>(i) * n2;
-    std::stable_sort(targetsByEstimate_[i].begin(), targetsByEstimate_[i].end(),
-                     [estimate](int a, int b) { return estimate[a] < estimate[b]; });
+    if (row != nullptr)
+      for (int j = 0; j < n2; ++j)
+        if (!allowed_[index(i, j)]) row[j] = kInf;
+    sortByEstimate(i);
   }
   creationStep_ = kInf;
   for (double c : p.nodeDel)
@@ -269,9 +265,67 @@ double Bounds::nodePart(int i, double cost, int open) const {
   return nodeBase_[i] + (1 - 0.5 * share * open) * (cost - nodeBase_[i]);
 }
 
-void Bounds::startRound(const Cuts &cuts) {
+// The targets node i may go to, cheapest estimate first (ties in the
+// order of the targets).
+void Bounds::sortByEstimate(int i) {
+  const Problem &p = problem_;
+  std::vector<int> &list = targetsByEstimate_[i];
+  list.clear();
+  for (int j = 0; j < p.n2; ++j)
+    if (allowed_[index(i, j)]) list.push_back(j);
+  // (The listed targets' estimates: the row's, or the substitution costs.)
+  const double *estimate = estimateRow_[i] >= 0 ? estimates_.data() + static_cast<std::size_t>(estimateRow_[i]) * p.n2
+                                                : p.nodeSub + static_cast<std::size_t>(i) * p.n2;
+  std::stable_sort(list.begin(), list.end(), [estimate](int a, int b) { return estimate[a] < estimate[b]; });
+}
+
+void Bounds::followCuts(const Cuts &cuts) {
+  const Problem &p = problem_;
+  const int n1 = p.n1, n2 = p.n2;
+  std::vector<char> rowChanged(n1, 0);
+  auto cell = [&](std::size_t c) -> double & {
+    return estimates_[static_cast<std::size_t>(estimateRow_[c / n2]) * n2 + c % n2];
+  };
+  for (std::size_t c : followedCells_) {
+    cell(c) = setUpEstimates_[c];
+    rowChanged[c / n2] = 1;
+  }
+  followedCells_.clear();
+  {
+    cellNearCut_.assign(static_cast<std::size_t>(n1) * n2, 0);
+    bool any = false;
+    for (int b = 0; b < n1; ++b)
+      for (int y = 0; y < n2; ++y) {
+        if (cuts.allows(b, y)) continue;
+        for (int i : p.neighbours[b])
+          if (estimateRow_[i] >= 0)
+            for (int j : p.targetNeighbours[y]) cellNearCut_[index(i, j)] = 1, any = true;
+      }
+    for (std::size_t c = 0; any && c < cellNearCut_.size(); ++c) {
+      const int i = static_cast<int>(c / n2), j = static_cast<int>(c % n2);
+      if (!cellNearCut_[c] || !allowed_[c]) continue;
+      const double key = estimateAlone(i, j);
+      if (key == cell(c)) continue;
+      if (setUpEstimates_.empty()) {
+        setUpEstimates_.assign(static_cast<std::size_t>(n1) * n2, kInf);
+        for (int r = 0; r < n1; ++r)
+          if (estimateRow_[r] >= 0)
+            std::copy_n(estimates_.data() + static_cast<std::size_t>(estimateRow_[r]) * n2, n2,
+                        setUpEstimates_.data() + static_cast<std::size_t>(r) * n2);
+      }
+      cell(c) = key;
+      followedCells_.push_back(c);
+      rowChanged[i] = 1;
+    }
+  }
+  for (int i = 0; i < n1; ++i)
+    if (rowChanged[i]) sortByEstimate(i);
+}
+
+void Bounds::startRound(const Cuts &cuts, bool followsCuts) {
   cuts_ = &cuts;
   const Problem &p = problem_;
+  if (followsCuts || !followedCells_.empty()) followCuts(followsCuts ? cuts : Cuts(p.n1, p.n2, CutKind::SameNodeMap));
   for (int i = 0; i < p.n1; ++i) {
     cheapestPlacement_[i] = kInf;
     for (int j : targetsByEstimate_[i])
@@ -287,6 +341,11 @@ void Bounds::startRound(const Cuts &cuts) {
   }
   classesBuilt_ = false;
   for (KeptCells &k : keptCells_) k.valid = false;  // made under other cuts
+  // Placements kept from an earlier round were worked out under fewer cuts
+  // (which the open edges' far ends follow): they would be lower than what
+  // this round works out, and the search would depend on what this object
+  // searched before.
+  for (Evaluated &e : evaluated_) e.tick = 0;
   unplacedCheapest_.reset(p.n1);
   idleMustPlace_ = 0;
   std::fill(countedMustPlace_.begin(), countedMustPlace_.end(), 0);
@@ -564,7 +623,7 @@ void Bounds::addOpenEdges(const PatternGroup &g, int i) {
   const double *farExcess = share == 0 ? nullptr : excess_.data() + static_cast<std::size_t>(b) * p.n2;
   for (int k : g.edges) {
     const bool out = !p.directed || p.model->pattern.edgeSource[k] == i;
-    openEdges_[out ? 0 : 1].push_back({k, share, farExcess});
+    openEdges_[out ? 0 : 1].push_back({k, share, farExcess, b});
     share = 0;
   }
 }
@@ -606,6 +665,25 @@ void Bounds::workOutPlacement(int i, int j, double &added, double &key) {
     key = keyBelow(nodePart(i, nodeCost, openGroups) + placed + 0.5 * open,
                    p.nodeGroups[i].size() + openEdges_[0].size() + openEdges_[1].size());
   }
+}
+
+// What workOutPlacement works out for i on j with nothing placed (every
+// neighbour unplaced, every target free), whatever is placed now.
+double Bounds::estimateAlone(int i, int j) {
+  const Problem &p = problem_;
+  double c = p.sub(i, j);
+  if (c < kInf) c += loopCost(i, j);
+  if (c == kInf) return kInf;
+  openEdges_[0].clear();
+  openEdges_[1].clear();
+  for (int gi : p.nodeGroups[i]) addOpenEdges(p.groups[gi], i);
+  nothingPlaced_ = true;
+  const double open = openEdgeCost(0, j) + openEdgeCost(1, j);
+  nothingPlaced_ = false;
+  if (open == kInf) return kInf;
+  if (excess_.empty()) return c + 0.5 * open;
+  return keyBelow(nodePart(i, c, static_cast<int>(p.nodeGroups[i].size())) + 0.0 + 0.5 * open,
+                  p.nodeGroups[i].size() + openEdges_[0].size() + openEdges_[1].size());
 }
 
 // As groupCost; a single edge between two targets that one target edge
@@ -657,7 +735,7 @@ double Bounds::openEdgeCost(int dir, int j) {
     int pick = -1;
     for (int l : at) {
       const int y = problem_.otherTargetEnd(l, j);
-      if (state_.targetUsed[y]) continue;
+      if (targetTaken(y) || !farEndMayGo(edges[r], y)) continue;
       const double cost = edges[r].costOn(row, l, y);
       if (!(cost < best)) continue;
       own = std::min(own, cost);
@@ -684,7 +762,8 @@ double Bounds::openEdgeCost(int dir, int j) {
       double best = p.edgeDel[edges[r].edge];
       for (int l : at) {
         const int y = problem_.otherTargetEnd(l, j);
-        if (l != edgePicks_[0] && !state_.targetUsed[y]) best = std::min(best, edges[r].costOn(row, l, y));
+        if (l != edgePicks_[0] && !targetTaken(y) && farEndMayGo(edges[r], y))
+          best = std::min(best, edges[r].costOn(row, l, y));
       }
       next[r] = best;
     }
@@ -692,7 +771,7 @@ double Bounds::openEdgeCost(int dir, int j) {
   }
   edgeColumns_.clear();
   for (int l : at)
-    if (!state_.targetUsed[problem_.otherTargetEnd(l, j)]) edgeColumns_.push_back(l);
+    if (!targetTaken(problem_.otherTargetEnd(l, j))) edgeColumns_.push_back(l);
   const int rows = static_cast<int>(edges.size()), columns = static_cast<int>(edgeColumns_.size());
   edgeAssignment_.reset(rows, columns + rows, true);
   for (int r = 0; r < rows; ++r) {
@@ -701,7 +780,8 @@ double Bounds::openEdgeCost(int dir, int j) {
     double *line = edgeAssignment_.row(r);
     for (int c = 0; c < columns; ++c) {
       const int l = edgeColumns_[c];
-      line[c] = edges[r].costOn(row, l, problem_.otherTargetEnd(l, j));
+      const int y = problem_.otherTargetEnd(l, j);
+      line[c] = !farEndMayGo(edges[r], y) ? kInf : edges[r].costOn(row, l, y);
     }
     line[columns + r] = p.edgeDel[k];
   }

@@ -78,8 +78,9 @@ class Bounds : private PlacementObserver {
   Bounds(const Bounds &) = delete;
   Bounds &operator=(const Bounds &) = delete;
 
-  // Prepares the tables that depend on what earlier solutions forbid.
-  void startRound(const Cuts &cuts);
+  // Prepares the tables that depend on what earlier solutions forbid (the
+  // estimates too, with `followCuts`: see followCuts below).
+  void startRound(const Cuts &cuts, bool followCuts = true);
   // The idle nodes by class, when there are enough of them to pay (else
   // nullptr); worked out once a round, then kept up to date.
   const IdleClasses *idleClasses();
@@ -229,10 +230,17 @@ class Bounds : private PlacementObserver {
     int edge;
     double share;
     const double *farExcess;
+    int far;  // the unplaced end, which must go to the target edge's other end
     // Its cost on target edge l whose other end is y (`row`: its costs).
     double costOn(const double *row, int l, int y) const { return share == 0 ? row[l] : row[l] + share * farExcess[y]; }
   };
   void addOpenEdges(const PatternGroup &g, int i);
+  // Whether the open edge may lie on a target edge whose other end is y:
+  // the cuts of the round let its unplaced end go there (under cuts 2 and 3
+  // the targets of earlier solutions are often most of a node's
+  // neighbours, whose edges must then be deleted). Not asked at set-up,
+  // before any round: the estimates hold under every cut.
+  bool farEndMayGo(const OpenEdge &e, int y) const { return cuts_ == nullptr || cuts_->allows(e.far, y); }
   double openEdgeCost(int dir, int j);
   // Whether the open edges `edges` cost the same, deleted and on each target
   // edge of `at` (never where one carries a share of excess).
@@ -281,6 +289,21 @@ class Bounds : private PlacementObserver {
   std::vector<int> estimateRow_;
   std::vector<double> estimates_;
   std::vector<std::vector<int>> targetsByEstimate_;
+  // Under cuts 2 and 3 a round works the estimates out again where the cuts
+  // reach: for pattern node i on target j where a neighbour of i may no
+  // longer go to some neighbour of j (its edge there must then lie
+  // elsewhere or be deleted). The other cells are those of the set-up
+  // (kept in setUpEstimates_ once one is changed), so that the estimates
+  // depend on the round's cuts alone, not on the rounds before.
+  std::vector<double> setUpEstimates_;
+  std::vector<std::size_t> followedCells_;  // cells that differ from the set-up's
+  std::vector<char> cellNearCut_;           // scratch, n1 x n2
+  void followCuts(const Cuts &cuts);
+  double estimateAlone(int i, int j);
+  // While estimateAlone works: every target counts as free.
+  bool nothingPlaced_ = false;
+  bool targetTaken(int y) const { return !nothingPlaced_ && state_.targetUsed[y]; }
+  void sortByEstimate(int i);
   std::vector<double> edgeCheapest_;  // cheapest cost of each pattern edge anywhere
   // On small targets with nothing to cover (and fewer than 2^15 edges),
   // n2 x n2: the target edge from x to y (undirected: joining them), -1

@@ -83,7 +83,10 @@ void BranchAndBound::startRound(const Cuts &cuts, int index, int keep) {
   incumbentLimit_ = limit_ = capLimit_;
   stopped_ = budgetSpent_ = false;
   lastCompletion_.clear();
-  bounds_.startRound(cuts);
+  // (Not in the parts of a split search: each is a search of its own,
+  // whose set-up the estimates' second working out would add to, where few
+  // and dear deletions leave them little to find.)
+  bounds_.startRound(cuts, !whole_);
   if (cycleBound_.active()) cycleBound_.startRound();
   // Pieces pay for themselves where earlier solutions under cuts 2 and 3
   // used up the real occurrences (not in the parts of a split search,

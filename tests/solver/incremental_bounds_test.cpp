@@ -6,9 +6,11 @@
 // every one out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "bounds.h"
@@ -275,6 +277,99 @@ TEST(SetUpEstimates, AreThePlacementsWorkedOutAlone) {
           ASSERT_EQ(estimate, key) << "node " << i << " on " << j;
         }
       }
+  }
+}
+
+// Under cuts 2 and 3 the estimates follow the round's cuts: each is what
+// the placement worked out alone comes to under them (an edge whose far end
+// may no longer go next to the target must lie elsewhere or be deleted),
+// and they and the order of the targets depend on the round's cuts alone,
+// not on the rounds that object saw before (the threads of a search see
+// different rounds, and must search alike).
+TEST(SetUpEstimates, FollowTheCutsOfTheRoundAlone) {
+  std::mt19937 rng(78);
+  auto uniformInt = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  int changed = 0;
+  for (int instance = 0; instance < 24; ++instance) {
+    SCOPED_TRACE("instance " + std::to_string(instance));
+    CostModel model = instance % 2 == 0 ? crowdedModel(rng, 12) : kindsModel(rng);
+    Problem p = buildProblem(model, instance % 3 == 2 ? MatchMode::GraphEdit : MatchMode::Subgraph, instance % 4 >= 2);
+    const CutKind kind = instance % 4 < 2 ? CutKind::UsedPairs : CutKind::UsedTargets;
+    // Few cuts, then more (the first solution of both the same).
+    Cuts few(p.n1, p.n2, kind), more(p.n1, p.n2, kind);
+    for (int s = 0; s < 3; ++s) {
+      std::vector<int> earlier(p.n1, -1), targets(p.n2);
+      for (int j = 0; j < p.n2; ++j) targets[j] = j;
+      std::shuffle(targets.begin(), targets.end(), rng);
+      for (int i = 0, q = 0; i < p.n1 && q < p.n2; ++i)
+        if (uniformInt(0, 2) > 0) earlier[i] = targets[q++];
+      if (s == 0) few.add(earlier);
+      more.add(earlier);
+    }
+    auto tables = [&](Bounds &b) {
+      std::vector<double> estimates;
+      std::vector<std::vector<int>> orders;
+      for (int i = 0; i < p.n1; ++i) {
+        for (int j = 0; j < p.n2; ++j) estimates.push_back(b.placementEstimate(i, j));
+        orders.push_back(b.targetsByEstimate(i));
+      }
+      return std::pair{estimates, orders};
+    };
+    PartialMatching state(p);
+    TargetMarks marks(p.n2);
+    Bounds walked(p, state, marks);
+    const auto setUp = tables(walked);
+    for (const Cuts *cuts : {&few, &more, &few}) {
+      walked.startRound(*cuts);
+      PartialMatching freshState(p);
+      TargetMarks freshMarks(p.n2);
+      Bounds fresh(p, freshState, freshMarks);
+      fresh.startRound(*cuts);
+      const auto now = tables(walked);
+      ASSERT_TRUE(now == tables(fresh)) << (cuts == &few ? "few" : "more") << " cuts";
+      if (now != setUp) ++changed;
+      for (int i = 0; i < p.n1; ++i)
+        for (int j = 0; j < p.n2; ++j) {
+          if (!walked.mayUse(i, j)) continue;
+          double added, key;
+          walked.evaluatePlacement(i, j, added, key);
+          ASSERT_EQ(walked.placementEstimate(i, j), key) << "node " << i << " on " << j;
+        }
+    }
+  }
+  EXPECT_GT(changed, 20);  // the cuts reached the estimates
+}
+
+// A pattern edge a-b and the target path 0-1-2; an earlier solution under
+// cut 3 took target 1. Node a on target 0 then has its one target edge
+// leading to a target b may no longer take, so its edge is deleted: the
+// placement (and its estimate) charge half the deletion, not half the edge
+// on target edge 0-1 as without the cut.
+TEST(IncrementalBounds, AnEdgeWhoseFarEndIsCutOffIsDeleted) {
+  CostModel m;
+  m.pattern.nodeCost = {100, 100};
+  m.pattern.edgeSource = {0};
+  m.pattern.edgeTarget = {1};
+  m.pattern.edgeCost = {10};
+  m.target.nodeCost = {1, 1, 1};
+  m.target.edgeSource = {0, 1};
+  m.target.edgeTarget = {1, 2};
+  m.target.edgeCost = {1, 1};
+  m.nodeDistance.assign(6, 0.0);
+  m.edgeDistance = {1, 1};
+  const Problem p = buildProblem(m, MatchMode::Subgraph, false);
+  for (CutKind kind : {CutKind::SameNodeMap, CutKind::UsedTargets}) {
+    Cuts cuts(p.n1, p.n2, kind);
+    cuts.add({1, -1});
+    PartialMatching state(p);
+    TargetMarks marks(p.n2);
+    Bounds bounds(p, state, marks);
+    bounds.startRound(cuts);
+    double added, key;
+    bounds.evaluatePlacement(0, 0, added, key);
+    const double want = kind == CutKind::UsedTargets ? 5 : 0.5;
+    EXPECT_EQ(key, want) << "cut " << static_cast<int>(kind);
+    EXPECT_EQ(bounds.placementEstimate(0, 0), want) << "cut " << static_cast<int>(kind);
   }
 }
 
