@@ -9,6 +9,9 @@
 namespace kestrel {
 namespace {
 
+// Star rows (below) are made for targets of at most this many nodes.
+constexpr int kMostTargetsForStars = 64;
+
 // The orientations in which pattern edge (s, t) may lie on target edge
 // (a, b): the target nodes its ends go to, as (s's, t's).
 int orientations(bool directed, int s, int t, int a, int b, std::pair<int, int> out[2]) {
@@ -115,6 +118,24 @@ LpRelaxation::LpRelaxation(const Problem &p, std::vector<Column> columns, bool p
   // one after another).
   std::vector<int> linkRow(2 * static_cast<std::size_t>(p.n2), -1);
   int edgeOfRows = -1;
+  // And on small targets the star rows: of the edges at pattern node i,
+  // those lying on target edge l with i's end on target node a add up to at
+  // most x(i, a) (at most one pattern edge lies on l, and only where i lies
+  // on a). Only for nodes of two edges or more, where the link rows do not
+  // imply them; by (i, l, which end of l a is). (Graph-edit pairs of
+  // molecules: a third of the search nodes and time; on drawings of
+  // hundreds of nodes they add a fifth to the time and prune nothing.)
+  const bool stars = p.n2 <= kMostTargetsForStars;
+  std::vector<int> starRow(stars ? static_cast<std::size_t>(p.n1) * p.e2 * 2 : 0, -1);
+  auto star = [&](int v, int i, int l, int a) {
+    if (!stars || p.degree[i] < 2) return;
+    int &row = starRow[(static_cast<std::size_t>(i) * p.e2 + l) * 2 + (a == model.target.edgeSource[l] ? 0 : 1)];
+    if (row < 0) {
+      row = addRow(-HUGE_VAL, 0);
+      addEntry(nodeColumn[static_cast<std::size_t>(i) * p.n2 + a], row, -1);
+    }
+    addEntry(v, row, 1);
+  };
   for (int v = 0; v < n; ++v) {
     const Column &c = columns_[v];
     if (c.element < p.n1) continue;
@@ -138,6 +159,8 @@ LpRelaxation::LpRelaxation(const Problem &p, std::vector<Column> columns, bool p
     addEntry(v, targetEdgeRow + c.on, 1);
     addEntry(v, link(0, c.endS), 1);
     if (s != t) addEntry(v, link(1, c.endT), 1);
+    star(v, s, c.on, c.endS);
+    if (s != t) star(v, t, c.on, c.endT);
   }
 
   // Column-major arrays for the solver.
