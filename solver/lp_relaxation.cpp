@@ -9,9 +9,6 @@
 namespace kestrel {
 namespace {
 
-// Star rows (below) are made for targets of at most this many nodes.
-constexpr int kMostTargetsForStars = 64;
-
 // The orientations in which pattern edge (s, t) may lie on target edge
 // (a, b): the target nodes its ends go to, as (s's, t's).
 int orientations(bool directed, int s, int t, int a, int b, std::pair<int, int> out[2]) {
@@ -54,11 +51,11 @@ std::vector<LpRelaxation::Column> LpRelaxation::columnsOf(const Problem &p, cons
   return columns;
 }
 
-LpRelaxation::LpRelaxation(const Problem &p, const Cuts &cuts, bool placeOne)
-    : LpRelaxation(p, columnsOf(p, cuts), placeOne) {}
+LpRelaxation::LpRelaxation(const Problem &p, const Cuts &cuts, bool placeOne, bool stars)
+    : LpRelaxation(p, columnsOf(p, cuts), placeOne, stars) {}
 
 LpRelaxation::LpRelaxation(const LpRelaxation &from, const std::vector<char> &keep)
-    : LpRelaxation(from.problem_, kept(from, keep), from.placeOne_) {}
+    : LpRelaxation(from.problem_, kept(from, keep), from.placeOne_, from.stars_) {}
 
 std::vector<LpRelaxation::Column> LpRelaxation::kept(const LpRelaxation &from, const std::vector<char> &keep) {
   const Problem &p = from.problem_;
@@ -83,8 +80,8 @@ std::vector<LpRelaxation::Column> LpRelaxation::kept(const LpRelaxation &from, c
   return columns;
 }
 
-LpRelaxation::LpRelaxation(const Problem &p, std::vector<Column> columns, bool placeOne)
-    : problem_(p), placeOne_(placeOne), columns_(std::move(columns)), nodeColumns_(p.n1) {
+LpRelaxation::LpRelaxation(const Problem &p, std::vector<Column> columns, bool placeOne, bool stars)
+    : problem_(p), placeOne_(placeOne), stars_(stars), columns_(std::move(columns)), nodeColumns_(p.n1) {
   const CostModel &model = *p.model;
   // Rows: pattern nodes, pattern edges, target nodes, target edges, then the
   // links between edge ends and nodes as they are needed.
@@ -118,14 +115,11 @@ LpRelaxation::LpRelaxation(const Problem &p, std::vector<Column> columns, bool p
   // one after another).
   std::vector<int> linkRow(2 * static_cast<std::size_t>(p.n2), -1);
   int edgeOfRows = -1;
-  // And on small targets the star rows: of the edges at pattern node i,
+  // And, where asked for, the star rows: of the edges at pattern node i,
   // those lying on target edge l with i's end on target node a add up to at
   // most x(i, a) (at most one pattern edge lies on l, and only where i lies
   // on a). Only for nodes of two edges or more, where the link rows do not
-  // imply them; by (i, l, which end of l a is). (Graph-edit pairs of
-  // molecules: a third of the search nodes and time; on drawings of
-  // hundreds of nodes they add a fifth to the time and prune nothing.)
-  const bool stars = p.n2 <= kMostTargetsForStars;
+  // imply them; by (i, l, which end of l a is).
   std::vector<int> starRow(stars ? static_cast<std::size_t>(p.n1) * p.e2 * 2 : 0, -1);
   auto star = [&](int v, int i, int l, int a) {
     if (!stars || p.degree[i] < 2) return;

@@ -41,8 +41,9 @@ class LpRelaxation {
  public:
   // The relaxation of `problem` (at cost scale 0) under `cuts`. With
   // `placeOne`, a row asks for at least one pattern node placed (the
-  // matching that deletes everything may not come back).
-  LpRelaxation(const Problem &problem, const Cuts &cuts, bool placeOne);
+  // matching that deletes everything may not come back); with `stars`, the
+  // star rows are added (lp_relaxation.cpp).
+  LpRelaxation(const Problem &problem, const Cuts &cuts, bool placeOne, bool stars);
   // The relaxation of the same problem over the columns of `from` marked in
   // `keep` (and, of the edge columns, those whose ends' node columns are
   // kept).
@@ -102,10 +103,10 @@ class LpRelaxation {
 
   static std::vector<Column> columnsOf(const Problem &problem, const Cuts &cuts);
   static std::vector<Column> kept(const LpRelaxation &from, const std::vector<char> &keep);
-  LpRelaxation(const Problem &problem, std::vector<Column> columns, bool placeOne);
+  LpRelaxation(const Problem &problem, std::vector<Column> columns, bool placeOne, bool stars);
 
   const Problem &problem_;
-  bool placeOne_;
+  bool placeOne_, stars_;
   std::vector<Column> columns_;
   std::unique_ptr<ClpSimplex> lp_;
   std::vector<std::vector<std::pair<int, int>>> nodeColumns_;

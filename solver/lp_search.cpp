@@ -315,7 +315,8 @@ LpSearch::Outcome LpSearch::run(const Cuts &cuts, int index, const std::vector<K
   if (atFloor()) return Outcome::Optimal;
   if (expired()) return kept_.empty() ? Outcome::TimedOutEmpty : Outcome::Feasible;
 
-  lp_ = std::make_unique<LpRelaxation>(problem_, cuts, cuts.repeats(std::vector<int>(problem_.n1, -1)));
+  lp_ = std::make_unique<LpRelaxation>(problem_, cuts, cuts.repeats(std::vector<int>(problem_.n1, -1)),
+                                       problem_.n2 <= params_.relaxationStarsUpTo);
   std::vector<std::tuple<int, double, double>> undo;  // column, its bounds before
   std::vector<Pending> pending{{0, -1, false, -HUGE_VAL, nullptr}};
   Outcome outcome = Outcome::Optimal;

@@ -56,6 +56,11 @@ struct SearchParams {
   // (tests move both).
   std::uint64_t relaxationAfter = 5000;
   std::uint64_t relaxationSearchNodes = 2000;
+  // The relaxation has star rows (lp_relaxation.cpp) on targets of at most
+  // this many nodes: on graph-edit pairs of molecules they save a third of
+  // the search nodes and time, on drawings of hundreds of nodes they add a
+  // fifth to the time and prune nothing (tests move it).
+  int relaxationStarsUpTo = 64;
 };
 
 struct Solution {

@@ -71,7 +71,7 @@ TEST(LpRelaxation, BoundNeverExceedsTheCheapestMatching) {
       const Problem problem = buildProblem(model, ged ? MatchMode::GraphEdit : MatchMode::Subgraph, directed);
       if (!LpSearch::applies(problem)) continue;
       const Cuts cuts(problem.n1, problem.n2, CutKind::SameNodeMap);
-      LpRelaxation lp(problem, cuts, false);
+      LpRelaxation lp(problem, cuts, false, round % 2 == 0);
       const LpRelaxation::Outcome out = lp.solve();
       const std::optional<test::ExactTotal> best =
           test::bruteForceOptimum(model, {directed, ged}, CutKind::SameNodeMap, {});
@@ -106,6 +106,7 @@ TEST(LpSearch, FindsTheOptimumUnderTheCuts) {
       const test::Rules rules{directed, ged};
       SearchParams params;
       params.cut = cut;
+      if (round % 3 == 0) params.relaxationStarsUpTo = 0;  // (without star rows)
       if (round % 5 == 2) {
         const std::optional<test::ExactTotal> first = test::bruteForceOptimum(model, rules, cut, {});
         params.costCap = (first ? first->approx() : 0.0) + (round % 3) - 0.5;

@@ -118,6 +118,7 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
     // (Rounds 2 and 3 of every five, so that capped rounds go there too.)
     if (round % 5 == 2 || round % 5 == 3) params.relaxationAfter = round % 2 ? 0 : 4;
     if (round % 10 == 3) params.relaxationSearchNodes = round % 4;
+    if (round % 10 == 8) params.relaxationStarsUpTo = 0;  // (a relaxation without star rows)
     if (c.threads) {
       // Over to the threads at once, or after a few search nodes (with the
       // incumbents found by then).
