@@ -2,7 +2,7 @@
 #   make demo      installs what the programs need, builds them, runs the pipeline on examples/
 #                  and draws its solutions (build/release/demo.svg)
 #   make test      installs everything, builds (optimised and sanitized), runs every test,
-#                  then each fuzzer for about a minute
+#                  then each fuzzer for half a minute
 #   make fuzz      builds the fuzzers (clang) and runs each for FUZZ_TIME seconds
 #   make install   builds the programs and puts them into PREFIX/bin (default /usr/local/bin)
 
