@@ -2,7 +2,7 @@
 #   make demo      installs what the programs need, builds them, runs the pipeline on examples/
 #                  and draws its solutions (build/release/demo.svg)
 #   make test      installs everything, builds (optimised and sanitized), runs every test,
-#                  then each fuzzer for about a minute
+#                  then each fuzzer for half a minute
 #   make fuzz      builds the fuzzers (clang) and runs each for FUZZ_TIME seconds
 #   make install   builds the programs and puts them into PREFIX/bin (default /usr/local/bin)
 
@@ -16,6 +16,9 @@ TEST_PACKAGES := libgtest-dev clang libclang-rt-14-dev python3 time librsvg2-bin
 PICTURE_PACKAGES := librsvg2-bin fonts-dejavu-core
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Unity builds (see CMakeLists.txt): a fresh build in less time; UNITY=OFF
+# for builds that recompile only the files changed since the last one.
+UNITY ?= ON
 PREFIX ?= /usr/local
 BUILD := build/release
 ASAN_BUILD := build/sanitize
@@ -48,20 +51,21 @@ deps:
 
 # The programs only: no GoogleTest needed.
 programs: deps-demo
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_UNITY_BUILD=$(UNITY)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The programs and their tests.
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DCMAKE_UNITY_BUILD=$(UNITY)
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-sanitize: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_TESTING=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_TESTING=ON -DCMAKE_UNITY_BUILD=$(UNITY)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 build-fuzz: deps
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DFUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Release -DFUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_UNITY_BUILD=$(UNITY)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 
 demo: programs

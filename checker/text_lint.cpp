@@ -1,7 +1,6 @@
 #include "text_lint.h"
 
 #include <cmath>
-#include <regex>
 #include <string>
 #include <string_view>
 
@@ -61,17 +60,46 @@ std::string listText(const std::vector<std::string> &items) {
   return out;
 }
 
+// The number of decimal digits in `text` from `at` on.
+std::size_t digitsAt(std::string_view text, std::size_t at) {
+  std::size_t n = 0;
+  while (at + n < text.size() && text[at + n] >= '0' && text[at + n] <= '9') ++n;
+  return n;
+}
+
+// The length of the exponent ([eE][+-]?[0-9]+) at `at` in `text`, 0 when
+// there is none.
+std::size_t exponentAt(std::string_view text, std::size_t at) {
+  if (at >= text.size() || (text[at] != 'e' && text[at] != 'E')) return 0;
+  std::size_t n = 1;
+  if (at + n < text.size() && (text[at + n] == '+' || text[at + n] == '-')) ++n;
+  const std::size_t digits = digitsAt(text, at + n);
+  return digits == 0 ? 0 : n + digits;
+}
+
 // The number the writer of a misread word most likely meant, written the way
 // the scanner reads it as one token; empty when the word is no such number.
-std::string suggestedNumber(std::string_view word) {
-  static const std::regex leadingStop(R"(([+-]?)\.([0-9]+([eE][+-]?[0-9]+)?))");
-  static const std::regex bareExponent(R"(([+-]?[0-9]+)\.?([eE][+-]?[0-9]+))");
-  static const std::regex trailingStop(R"(([+-]?[0-9]+)\.)");
-  const std::string text(word);
-  std::smatch m;
-  if (std::regex_match(text, m, leadingStop)) return m[1].str() + "0." + m[2].str();
-  if (std::regex_match(text, m, bareExponent)) return m[1].str() + ".0" + m[2].str();
-  if (std::regex_match(text, m, trailingStop)) return m[1].str() + ".0";
+// The whole word is one of
+//   [+-]?.D+E?        a full stop with no digits before it: [+-]?0.D+E?
+//   [+-]?D+.?E        an exponent with no fraction:         [+-]?D+.0E
+//   [+-]?D+.          a full stop with no digits after it:  [+-]?D+.0
+// (D+ digits, E an exponent [eE][+-]?D+).
+std::string suggestedNumber(std::string_view text) {
+  const std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  const std::size_t whole = digitsAt(text, sign);
+  if (whole == 0) {
+    if (sign >= text.size() || text[sign] != '.') return {};
+    const std::size_t fraction = digitsAt(text, sign + 1);
+    const std::size_t end = sign + 1 + fraction;
+    if (fraction == 0 || end + exponentAt(text, end) != text.size()) return {};
+    return std::string(text.substr(0, sign)) + "0." + std::string(text.substr(sign + 1));
+  }
+  const std::size_t stop = sign + whole;
+  const bool hasStop = stop < text.size() && text[stop] == '.';
+  const std::size_t exponent = exponentAt(text, stop + hasStop);
+  if (exponent > 0 && stop + hasStop + exponent == text.size())
+    return std::string(text.substr(0, stop)) + ".0" + std::string(text.substr(stop + hasStop));
+  if (hasStop && stop + 1 == text.size()) return std::string(text.substr(0, stop)) + ".0";
   return {};
 }
 

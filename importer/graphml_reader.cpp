@@ -19,12 +19,6 @@ struct Key {
 
 using Keys = std::map<std::string, Key, std::less<>>;
 
-bool hasElementChild(const pugi::xml_node &node) {
-  for (const pugi::xml_node &child : node.children())
-    if (child.type() == pugi::node_element) return true;
-  return false;
-}
-
 AttributeValue typedValue(const XmlFile &xml, const pugi::xml_node &node, const Key &key) {
   if (hasElementChild(node)) xml.fail(node, "attribute " + key.name + " has a nested value");
   AttributeValue value;

@@ -15,12 +15,6 @@ std::string lowerCase(std::string_view text) {
   return out;
 }
 
-bool hasElementChild(const pugi::xml_node &node) {
-  for (const pugi::xml_node &child : node.children())
-    if (child.type() == pugi::node_element) return true;
-  return false;
-}
-
 AttributeValue gxlValue(const XmlFile &xml, const pugi::xml_node &attr, const std::string &name) {
   pugi::xml_node typed;
   for (const pugi::xml_node &child : attr.children()) {

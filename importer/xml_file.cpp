@@ -34,6 +34,12 @@ std::string_view localName(const char *name) {
   return colon == std::string_view::npos ? view : view.substr(colon + 1);
 }
 
+bool hasElementChild(const pugi::xml_node &node) {
+  for (const pugi::xml_node &child : node.children())
+    if (child.type() == pugi::node_element) return true;
+  return false;
+}
+
 double typedNumber(const XmlFile &xml, const pugi::xml_node &node, const std::string &attribute, std::string_view text) {
   std::optional<double> value = numberFromText(text);
   if (!value) xml.fail(node, "attribute " + attribute + ": \"" + std::string(text) + "\" is not a finite decimal number");

@@ -42,6 +42,9 @@ std::string_view localName(const char *name);
 double typedNumber(const XmlFile &xml, const pugi::xml_node &node, const std::string &attribute, std::string_view text);
 double typedBoolean(const XmlFile &xml, const pugi::xml_node &node, const std::string &attribute, std::string_view text);
 
+// Whether `node` holds an element (a nested value where a plain one belongs).
+bool hasElementChild(const pugi::xml_node &node);
+
 // A <node> element's id (refused when absent) and line; attributes are left
 // to the caller.
 Element xmlNode(const XmlFile &xml, const pugi::xml_node &node);

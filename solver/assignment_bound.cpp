@@ -25,7 +25,6 @@
 namespace kestrel {
 namespace {
 
-constexpr double kInf = HUGE_VAL;
 // A node with no placed neighbour lists this many of its cheapest targets.
 constexpr int kListed = 10;
 // Beyond this many cells the assignment costs more than it saves.

@@ -12,7 +12,6 @@
 namespace kestrel {
 namespace {
 
-constexpr double kInf = HUGE_VAL;
 // Placements kept as evaluated for patterns x targets of up to this many
 // pairs (24 bytes each, per thread).
 constexpr std::size_t kMostEvaluated = std::size_t{1} << 16;

@@ -9,7 +9,6 @@
 namespace kestrel {
 namespace {
 
-constexpr double kInf = HUGE_VAL;
 // How many matchings a search remembers for the incumbents of later runs.
 constexpr std::size_t kEarlierKept = 256;
 

@@ -8,7 +8,6 @@
 namespace kestrel {
 namespace {
 
-constexpr double kInf = HUGE_VAL;
 // Cycles of up to this many nodes, at most this many of them (the shortest),
 // found within this many steps.
 constexpr int kLongest = 10;

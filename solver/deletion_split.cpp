@@ -7,7 +7,6 @@
 namespace kestrel {
 namespace {
 
-constexpr double kInf = HUGE_VAL;
 // Sets looked at while listing the parts, at most.
 constexpr int kMostSetsListed = 20000;
 

@@ -8,7 +8,6 @@
 namespace kestrel {
 namespace {
 
-constexpr double kInf = HUGE_VAL;
 using Kept = BranchAndBound::Kept;
 // Patterns of more nodes than a key has bits go without.
 constexpr int kMostNodes = 64;

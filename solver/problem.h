@@ -3,6 +3,7 @@
 // subgraph mode plus a constant.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,6 +14,9 @@
 #include "cost_model.h"
 
 namespace kestrel {
+
+// A cost that no matching may pay (a forbidden deletion or pair).
+inline constexpr double kInf = HUGE_VAL;
 
 enum class MatchMode { Subgraph, GraphEdit };
 

@@ -19,7 +19,6 @@
 namespace kestrel {
 namespace {
 
-constexpr double kInf = HUGE_VAL;
 // Progress lines come no more often than this, whatever is asked.
 constexpr Clock::duration kShortestInterval = std::chrono::milliseconds(1);
 // Subtrees a search is split into (at the first depth that gives this

@@ -9,7 +9,6 @@
 namespace kestrel {
 namespace {
 
-constexpr double kInf = HUGE_VAL;
 // Worked out for patterns of up to this many nodes in targets of up to
 // this many: every free target is tried for every node.
 constexpr int kMostNodes = 64;

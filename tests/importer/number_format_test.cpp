@@ -10,7 +10,8 @@
 #include <cstring>
 #include <limits>
 #include <random>
-#include <regex>
+#include <string>
+#include <string_view>
 
 #include "number_format.h"
 
@@ -38,20 +39,46 @@ TEST(NumberFromText, RefusesWhatIsNotADecimalNumber) {
 
 namespace {
 
-// The converter's two number tokens.
-const std::regex kInteger("[+-]?[0-9]+");
-const std::regex kReal("[+-]?[0-9]+\\.[0-9]+([Ee][+-]?[0-9]+)?");
+// The number of decimal digits in `text` from `at` on.
+std::size_t digitsAt(std::string_view text, std::size_t at) {
+  std::size_t n = 0;
+  while (at + n < text.size() && text[at + n] >= '0' && text[at + n] <= '9') ++n;
+  return n;
+}
+
+// The converter's two number tokens: [+-]?D+ and [+-]?D+.D+([Ee][+-]?D+)?
+// (D a decimal digit).
+bool isInteger(std::string_view text) {
+  const std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-');
+  const std::size_t whole = digitsAt(text, sign);
+  return whole > 0 && sign + whole == text.size();
+}
+
+bool isReal(std::string_view text) {
+  const std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-');
+  const std::size_t whole = digitsAt(text, sign);
+  std::size_t at = sign + whole;
+  if (whole == 0 || at >= text.size() || text[at] != '.') return false;
+  const std::size_t fraction = digitsAt(text, ++at);
+  if (fraction == 0) return false;
+  at += fraction;
+  if (at == text.size()) return true;
+  if (text[at] != 'E' && text[at] != 'e') return false;
+  if (++at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  const std::size_t exponent = digitsAt(text, at);
+  return exponent > 0 && at + exponent == text.size();
+}
 
 void expectReadBackExactly(double value) {
   std::string text = graphFileNumber(value);
   double back;
-  if (std::regex_match(text, kInteger)) {
+  if (isInteger(text)) {
     long long wide = std::strtoll(text.c_str(), nullptr, 10);
     ASSERT_GE(wide, INT32_MIN) << text;
     ASSERT_LE(wide, INT32_MAX) << text;
     back = static_cast<double>(wide);
   } else {
-    ASSERT_TRUE(std::regex_match(text, kReal)) << text;
+    ASSERT_TRUE(isReal(text)) << text;
     back = std::strtod(text.c_str(), nullptr);  // what the converter reads a REAL as
   }
   EXPECT_EQ(std::memcmp(&back, &value, sizeof value), 0) << text << " for " << value;

@@ -2,8 +2,8 @@
 // of the build) on the example files.
 
 #include <ostream>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "launcher_fixture.h"
@@ -139,12 +139,67 @@ TEST_P(PipelineSolverEndTest, LauncherEndsWithTheSolversStatus) {
 INSTANTIATE_TEST_SUITE_P(Cases, PipelineSolverEndTest, ::testing::ValuesIn(kSolverEnds),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The length of the run of characters of `set` at `at` in `text`.
+std::size_t runAt(const std::string &text, std::size_t at, std::string_view set) {
+  std::size_t n = 0;
+  while (at + n < text.size() && set.find(text[at + n]) != std::string_view::npos) ++n;
+  return n;
+}
+
+// The length of what `at` in `text` begins with: `literal`, or 0.
+std::size_t literalAt(const std::string &text, std::size_t at, std::string_view literal) {
+  return text.compare(at, literal.size(), literal) == 0 ? literal.size() : 0;
+}
+
+// The length of a progress line at `at` ("kestrel: solution N: S s, ..." up
+// to and with its line feed), or 0.
+std::size_t progressLineAt(const std::string &text, std::size_t at) {
+  std::size_t n = literalAt(text, at, "kestrel: solution ");
+  std::size_t part;
+  if (n == 0 || (part = runAt(text, at + n, "0123456789")) == 0) return 0;
+  n += part;
+  if ((part = literalAt(text, at + n, ": ")) == 0) return 0;
+  n += part;
+  if ((part = runAt(text, at + n, "0123456789.")) == 0) return 0;
+  n += part;
+  if ((part = literalAt(text, at + n, " s, ")) == 0) return 0;
+  n += part;
+  const std::size_t end = text.find('\n', at + n);
+  return end == std::string::npos ? 0 : end + 1 - at;
+}
+
+// The length of a solution's time at `at` (", D.D s, "), or 0.
+std::size_t secondsAt(const std::string &text, std::size_t at) {
+  std::size_t n = literalAt(text, at, ", ");
+  std::size_t part;
+  if (n == 0 || (part = runAt(text, at + n, "0123456789")) == 0) return 0;
+  n += part;
+  if ((part = literalAt(text, at + n, ".")) == 0) return 0;
+  n += part;
+  if ((part = runAt(text, at + n, "0123456789")) == 0) return 0;
+  n += part;
+  return (part = literalAt(text, at + n, " s, ")) == 0 ? 0 : n + part;
+}
+
+// Each match of `length` in `text`, left to right, replaced by `with`.
+std::string replaced(const std::string &text, std::size_t (*length)(const std::string &, std::size_t),
+                     std::string_view with) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    if (std::size_t n = length(text, at)) {
+      out += with;
+      at += n;
+    } else {
+      out += text[at++];
+    }
+  }
+  return out;
+}
+
 // The solver's messages with the times, which differ from run to run, left
 // out: its progress lines dropped, the time of each solution masked.
 std::string withoutTimes(const std::string &err) {
-  static const std::regex progress("kestrel: solution [0-9]+: [0-9.]+ s, [^\n]*\n");
-  static const std::regex seconds(", [0-9]+\\.[0-9]+ s, ");
-  return std::regex_replace(std::regex_replace(err, progress, ""), seconds, ", _ s, ");
+  return replaced(replaced(err, progressLineAt, ""), secondsAt, ", _ s, ");
 }
 
 // A T-junction with its three strokes: a second pattern whose matchings in
