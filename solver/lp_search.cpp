@@ -13,8 +13,20 @@ namespace {
 constexpr double kMostColumns = 400000;
 // A node column whose value lies within this of 1 counts as taken.
 constexpr double kWholeValue = 1e-6;
-// The search is left to the others where a figure is larger than this.
-constexpr double kLargestFigure = 1e7;
+// The simplex method refuses figures beyond 1e25; the search is left to the
+// others where one is larger than this.
+constexpr double kLargestFigure = 1e15;
+// Where a figure is larger than this (deletions of 1e9 next to distances of
+// a few units), the simplex method, whose tolerances are absolute, needs
+// thousands of iterations for each solve, and the relaxation is seldom whole
+// but near the end of a sequence under cut 3, once most of the target is
+// used up: the search works there only on relaxations of at most
+// kMostColumnsWithLargeFigures columns, for at most kLargeFigureSearchNodes
+// search nodes and kLargeFigureIterations simplex iterations.
+constexpr double kLargeFigure = 1e7;
+constexpr double kMostColumnsWithLargeFigures = 4000;
+constexpr std::uint64_t kLargeFigureSearchNodes = 300;
+constexpr std::uint64_t kLargeFigureIterations = 3000;
 // Other matchings found on the way that are kept for later searches.
 constexpr std::size_t kMostOthers = 32;
 
@@ -53,9 +65,6 @@ bool LpSearch::applies(const Problem &p) {
   if (p.costScale != 0 || p.figuresRounded || p.n1 == 0) return false;
   const double columns = static_cast<double>(p.n1) * (p.n2 + 1) + 2.0 * p.e1 * p.e2 + p.e1;
   if (columns > kMostColumns) return false;
-  // The simplex method, whose tolerances are absolute, slows to a crawl
-  // where figures of 1e9 (deletions as good as forbidden) meet distances of
-  // 1, and refuses figures beyond 1e25 outright.
   auto small = [](const double *f, std::size_t n) {
     for (std::size_t q = 0; q < n; ++q)
       if (std::isfinite(f[q]) && std::fabs(f[q]) > kLargestFigure) return false;
@@ -109,6 +118,7 @@ void LpSearch::findGrid() {
       if (!std::isfinite(f)) continue;
       std::uint64_t units;
       if (!microUnits(f, units, out[q])) onGrid_ = false;
+      largestFigure_ = std::max(largestFigure_, std::fabs(f));
       divisor = std::gcd(divisor, units == 0 && f != 0 ? 1 : units);
     }
     return out;
@@ -148,6 +158,35 @@ void LpSearch::findGrid() {
 bool LpSearch::worthwhile() const {
   // The roundings of two matchings must leave most of a step.
   return onGrid_ && 2 * mostRounding_ * 1.01 < 0.75 * gridStep_;
+}
+
+bool LpSearch::largeFigures() const { return largestFigure_ > kLargeFigure; }
+
+std::uint64_t LpSearch::budget(std::uint64_t nodes) const {
+  return largeFigures() ? std::min(nodes, kLargeFigureSearchNodes) : nodes;
+}
+
+bool LpSearch::fits(const Cuts &cuts) const {
+  if (largestFigure_ <= kLargeFigure) return true;
+  const Problem &p = problem_;
+  const CostModel &model = *p.model;
+  double columns = 0;
+  std::vector<char> allowed(static_cast<std::size_t>(p.n1) * p.n2, 0);
+  for (int i = 0; i < p.n1; ++i)
+    for (int j = 0; j < p.n2; ++j)
+      if (std::isfinite(p.sub(i, j)) && cuts.allows(i, j)) {
+        allowed[static_cast<std::size_t>(i) * p.n2 + j] = 1;
+        ++columns;
+      }
+  for (int k = 0; k < p.e1; ++k) {
+    const int s = model.pattern.edgeSource[k], t = model.pattern.edgeTarget[k];
+    for (int l = 0; l < p.e2 && columns <= kMostColumnsWithLargeFigures; ++l) {
+      const int a = model.target.edgeSource[l], b = model.target.edgeTarget[l];
+      auto on = [&](int i, int j) { return allowed[static_cast<std::size_t>(i) * p.n2 + j] != 0; };
+      if (std::isfinite(p.edge(k, l))) columns += (on(s, a) && on(t, b)) + (!p.directed && on(s, b) && on(t, a));
+    }
+  }
+  return columns <= kMostColumnsWithLargeFigures;
 }
 
 bool LpSearch::expired() const { return params_.deadline && Clock::now() >= *params_.deadline; }
@@ -347,6 +386,10 @@ LpSearch::Outcome LpSearch::run(const Cuts &cuts, int index, const std::vector<K
     }
     progress(index, at.bound);
     const LpRelaxation::Outcome solved = lp_->solve();
+    if (largeFigures() && iterations_ + lp_->iterations() > kLargeFigureIterations) {
+      outcome = Outcome::Unfinished;
+      break;
+    }
     if (solved == LpRelaxation::Outcome::Empty) continue;
     if (solved == LpRelaxation::Outcome::Failed) {
       outcome = Outcome::Unfinished;

@@ -41,13 +41,21 @@ class LpSearch {
   LpSearch(const Problem &problem, const SearchParams &params, std::function<Kept(const Matching &)> keptOf);
 
   // Whether the search can work on the problem: costs at scale 0, figures
-  // as the model has them and none above 1e7, and a relaxation of a size
+  // as the model has them and none above 1e15, and a relaxation of a size
   // the simplex method solves in moments.
   static bool applies(const Problem &problem);
   // Whether the costs lie on a grid (below) with room to spare: without it
   // a bound that ties the best matching within the solver's tolerance
   // proves nothing, and the search seldom ends.
   bool worthwhile() const;
+  // Whether the relaxation under `cuts` is small enough for the figures'
+  // magnitudes (lp_search.cpp).
+  bool fits(const Cuts &cuts) const;
+  // Whether a figure is so large that the search is only a short try, which
+  // may pay on a later solution where it failed on this one; and the budget
+  // of search nodes for a search given `nodes`.
+  bool largeFigures() const;
+  std::uint64_t budget(std::uint64_t nodes) const;
 
   // Looks for the cheapest matching that `cuts` allow (within the cost
   // cap), starting from the matchings of `known` they allow. `floor`, when
@@ -99,6 +107,7 @@ class LpSearch {
   // as 1e9 or 0.5).
   bool onGrid_ = false;
   double gridStep_ = 0, mostRounding_ = 0, gridRoom_ = -HUGE_VAL;
+  double largestFigure_ = 0;  // finite, in magnitude
   void findGrid();
   std::vector<int> image_, lastRounded_, groupChoice_;
   Matching candidate_;

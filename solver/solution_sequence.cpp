@@ -175,7 +175,7 @@ std::optional<Round> searchByRelaxation(const SearchParams &params, ThreadedSear
     skipTry = true;
     known.insert(known.end(), search.kept().begin(), search.kept().end());
   }
-  const BranchAndBound::Outcome out = lp.run(cuts, k, known, start.floor, params.relaxationSearchNodes);
+  const BranchAndBound::Outcome out = lp.run(cuts, k, known, start.floor, lp.budget(params.relaxationSearchNodes));
   nodes += lp.searchNodes();
   search.remember(lp.others());
   search.remember(lp.kept());
@@ -215,10 +215,11 @@ SolveResult solveInSequence(const Problem &problem, const SearchParams &params,
     if (floor) start.floor = &*floor;
     std::optional<Round> round;
     std::uint64_t spent = 0;
-    if (relaxed && k >= 2) {
+    if (relaxed && k >= 2 && relaxed->fits(cuts)) {
       round = searchByRelaxation(params, search, *relaxed, cuts, k, start, skipTry);
-      // (Where it gave up, the later solutions are left to the other searches.)
-      if (!round) relaxed.reset();
+      // (Where it gave up, the later solutions are left to the other searches,
+      // but for a short try where figures are large.)
+      if (!round && !relaxed->largeFigures()) relaxed.reset();
     }
     if (!round && split) round = searchByParts(problem, params, search, *split, cuts, k, wanted, start, spent, wholeLongerThan);
     if (!round) {
