@@ -42,6 +42,7 @@ Costs of CBC's solutions are summed again from the model (exactly, rounded
 once, as kestrel sums them), not taken from CBC's objective.
 """
 import argparse
+import concurrent.futures
 import json
 import math
 import os
@@ -409,57 +410,55 @@ def parse_kestrel(text):
     return sols, exhausted
 
 
-def check(model_path, text, cut, ged=False, seconds=60.0, directed=False, report=print):
+def check(model_path, text, cut, ged=False, seconds=60.0, directed=False, report=print, jobs=1):
     """Checks kestrel's output for the model (see the module's text): each
     solution as a matching under the cuts of kestrel's earlier ones, its cost
-    against CBC's optimum under those cuts (SECONDS per CBC run), and
-    "no further matching" against CBC. Returns (mismatches, unchecked)."""
+    against CBC's optimum under those cuts (SECONDS per CBC run, JOBS runs
+    side by side), and "no further matching" against CBC. Reports a line per
+    solution, in order; returns (mismatches, unchecked, solutions)."""
     program = Program(read_model(model_path), ged, directed)
     model, n1 = program.model, len(program.model[0][0])
     sols, exhausted = parse_kestrel(text)
-    mismatches = unchecked = 0
-    maps = []
-    for s in sols:
-        k, kc = s["index"], s["cost"]
-        line = "solution %d: kestrel %.6f (%s)" % (k, kc, s["status"])
-        problems = matching_problems(model, s["nodes"], s["edges"], ged, directed)
-        if not problems:
-            problems = cut_problems(maps, cut, s["nodes"])
-            real = matching_cost(model, s["nodes"], s["edges"], ged)
-            if not same_cost(real, kc):
-                problems.append("its matching costs %.6f" % real)
-        banned, nogoods = restrictions(maps, cut, n1)
-        cost, status, elapsed, _ = run_cbc(program, seconds, banned, nogoods)
-        line += ", CBC %s (%s, %.2f s)" % ("-" if cost is None else "%.6f" % cost, status, elapsed)
-        if status == "optimal" and not same_cost(cost, kc) and (s["status"] == "optimal" or kc < cost):
-            problems.append("kestrel's cost is %s CBC's optimum" % ("above" if kc > cost else "below"))
-        elif status == "feasible" and cost < kc and not same_cost(cost, kc) and s["status"] == "optimal":
-            problems.append("CBC found a cheaper matching than kestrel's optimum")
-        elif status == "infeasible":
-            problems.append("CBC finds no matching under the earlier cuts")
-        elif status != "optimal" and s["status"] == "optimal":
-            unchecked += 1
-            line += " unchecked"
-        if problems:
-            mismatches += 1
-            line += "  MISMATCH: " + "; ".join(problems)
-        report(line)
-        maps.append(s["nodes"])
-        if s["status"] != "optimal":
-            return mismatches, unchecked  # the time limit ended kestrel's run there
-    if exhausted:
-        banned, nogoods = restrictions(maps, cut, n1)
-        cost, status, elapsed, _ = run_cbc(program, seconds, banned, nogoods)
-        line = "after solution %d: kestrel found no further matching, CBC %s (%s, %.2f s)" % (
-            len(sols), "-" if cost is None else "%.6f" % cost, status, elapsed)
-        if status in ("optimal", "feasible"):
-            mismatches += 1
-            line += "  MISMATCH: CBC finds a further matching"
-        elif status != "infeasible":
-            unchecked += 1
-            line += " unchecked"
-        report(line)
-    return mismatches, unchecked
+    # The time limit ends kestrel's run at its first unproven solution.
+    last = next((q for q, s in enumerate(sols) if s["status"] != "optimal"), None)
+    sols = sols[:last + 1] if last is not None else sols
+    maps = [s["nodes"] for s in sols]
+    tasks = list(range(len(sols))) + ([len(sols)] if exhausted and last is None else [])
+    with concurrent.futures.ThreadPoolExecutor(max(1, jobs)) as pool:
+        runs = pool.map(lambda q: run_cbc(program, seconds, *restrictions(maps[:q], cut, n1)), tasks)
+        mismatches = unchecked = 0
+        for q, (cost, status, elapsed, _) in zip(tasks, runs):
+            cbc = "CBC %s (%s, %.2f s)" % ("-" if cost is None else "%.6f" % cost, status, elapsed)
+            if q == len(sols):
+                line = "after solution %d: kestrel found no further matching, %s" % (q, cbc)
+                problems = ["CBC finds a further matching"] if status in ("optimal", "feasible") else []
+                if status not in ("optimal", "feasible", "infeasible"):
+                    unchecked += 1
+                    line += " unchecked"
+            else:
+                s = sols[q]
+                kc = s["cost"]
+                line = "solution %d: kestrel %.6f (%s), %s" % (q + 1, kc, s["status"], cbc)
+                problems = matching_problems(model, s["nodes"], s["edges"], ged, directed)
+                if not problems:
+                    problems = cut_problems(maps[:q], cut, s["nodes"])
+                    real = matching_cost(model, s["nodes"], s["edges"], ged)
+                    if not same_cost(real, kc):
+                        problems.append("its matching costs %.6f" % real)
+                if status == "optimal" and not same_cost(cost, kc) and (s["status"] == "optimal" or kc < cost):
+                    problems.append("kestrel's cost is %s CBC's optimum" % ("above" if kc > cost else "below"))
+                elif status == "feasible" and cost < kc and not same_cost(cost, kc) and s["status"] == "optimal":
+                    problems.append("CBC found a cheaper matching than kestrel's optimum")
+                elif status == "infeasible":
+                    problems.append("CBC finds no matching under the earlier cuts")
+                elif status != "optimal" and s["status"] == "optimal":
+                    unchecked += 1
+                    line += " unchecked"
+            if problems:
+                mismatches += 1
+                line += "  MISMATCH: " + "; ".join(problems)
+            report(line)
+    return mismatches, unchecked, len(sols)
 
 
 def main():
@@ -474,12 +473,13 @@ def main():
     ap.add_argument("--lp", help="keep the LP file here (one solution)")
     ap.add_argument("--lp-dir", help="keep the LP file of each solution of the sequence here")
     ap.add_argument("--check", metavar="KESTREL_OUTPUT", help="check kestrel's solutions in this file ('-': stdin)")
+    ap.add_argument("--jobs", type=int, default=1, help="--check: CBC runs side by side (1)")
     a = ap.parse_args()
     ged = a.mode == "ged"
     if a.check:
         text = sys.stdin.read() if a.check == "-" else open(a.check).read()
-        mismatches, unchecked = check(a.model, text, a.cut, ged, a.seconds, a.directed)
-        print("%d mismatches, %d solutions unchecked (CBC's time limit)" % (mismatches, unchecked))
+        mismatches, unchecked, n = check(a.model, text, a.cut, ged, a.seconds, a.directed, jobs=a.jobs)
+        print("%d solutions: %d mismatches, %d unchecked (CBC's time limit)" % (n, mismatches, unchecked))
         return 1 if mismatches else 0
     if a.count is None:
         cost, status, secs = solve(a.model, ged, a.seconds, a.lp, a.directed)
