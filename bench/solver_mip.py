@@ -312,13 +312,16 @@ def run_cbc(program, seconds, banned=frozenset(), nogoods=(), lp_path=None):
         program.write(lp, banned, nogoods)
         sol = os.path.join(tmp, "sol.txt")
         # Elapsed time, as kestrel's -t; a cutoff increment below the model's
-        # 1e-6 grid, so that no cheaper matching is passed over.
+        # 1e-6 grid, so that no cheaper matching is passed over. CBC looks at
+        # the clock only between its steps (its first simplex solve alone may
+        # take longer than the limit): a run still going a second after the
+        # limit is ended, without a solution.
         cmd = ["cbc", lp, "timeMode", "elapsed", "sec", "%.3f" % max(seconds, 0.01), "increment", "1e-7",
                "solve", "solu", sol]
         t0 = time.perf_counter()
         try:
             r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                               timeout=seconds + 30)
+                               timeout=max(seconds, 0.01) + 1)
             out = r.stdout
         except subprocess.TimeoutExpired:
             return None, "timeout", time.perf_counter() - t0, None
