@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """kestrel on the hard instance families of solver_families.py.
 
-Usage: solver_family_bench.py [KESTREL [KESTREL2]] [--quick] [--family F ...] [--match TEXT]
-                              [--limit S] [--jobs N] [--cache DIR]
+Usage: solver_family_bench.py [KESTREL [KESTREL2]] [--quick] [--family F ...] [--match TEXT] [--small]
+                              [--extra ARGS] [--limit S] [--jobs N] [--cache DIR]
                               [--mip] [--mip-sequences] [--mip-check] [--only-mip]
 
 For every row (a family at one size and one set of options) prints the
@@ -29,7 +29,9 @@ on the -S rows (the first --check-seeds seeds) is checked solution by
 solution against CBC's optimum under kestrel's own earlier cuts
 (solver_mip.py --check, --check-limit seconds per CBC run); every MISMATCH
 names the instance and the solution. --only-mip skips the rows CBC is not
-run on.
+run on; --small keeps only the rows marked small, and --extra adds kestrel
+arguments to every row (--small --extra "-S 10 -C 2" --mip-sequences: CBC's
+sequences on the small rows).
 --quick runs fewer seeds, drops the largest sizes and caps runs at 5 s, so
 that the whole bench takes a few minutes.
 """
@@ -137,8 +139,9 @@ def run_kestrel(kestrel, args, model, limit):
 
 
 def option(args, name, default):
-    """The integer value of option NAME in a row's kestrel arguments."""
-    return int(args[args.index(name) + 1]) if name in args else default
+    """The integer value of option NAME in a row's kestrel arguments (the last one given, as kestrel takes it)."""
+    at = [q for q, w in enumerate(args[:-1]) if w == name]
+    return int(args[at[-1] + 1]) if at else default
 
 
 def sequence_difference(text, cbc, cbc_end, cut):
@@ -242,6 +245,9 @@ def main():
     ap.add_argument("--check-seeds", type=int, default=1, help="--mip-check: the first N seeds of each row (1)")
     ap.add_argument("--check-limit", type=float, default=60.0, help="--mip-check: seconds per CBC run (60)")
     ap.add_argument("--only-mip", action="store_true", help="only the rows that CBC is run on")
+    ap.add_argument("--small", action="store_true", help="only the rows marked small (sized for CBC)")
+    ap.add_argument("--extra", default="", metavar="ARGS",
+                    help="kestrel arguments added to every row, e.g. '-S 10 -C 2' (after the row's own, so they win)")
     a, progs, tmp, cache = parse_row_arguments(ap)
     limit = a.limit or (5.0 if a.quick else 10.0)
     print("wall time of the whole process in seconds (median, max); search nodes summed over the solutions;")
@@ -251,14 +257,15 @@ def main():
     pool = concurrent.futures.ThreadPoolExecutor(max(1, a.jobs))
     current = None
     mismatches = 0
-    several = lambda fam: any("-S" in row[3] for row in rows() if row[0] == fam)
+    several = lambda fam: "-S" in a.extra.split() or any("-S" in row[3] for row in rows() if row[0] == fam)
     for family, label, gen, kargs, seeds, quick, small in rows():
         if a.family and family not in a.family:
             continue
         if a.match and a.match not in label:
             continue
-        if a.quick and not quick:
+        if a.quick and not quick or a.small and not small:
             continue
+        kargs = kargs + a.extra.split()
         seq = "-S" in kargs
         single_mip = a.mip and small and not seq
         seq_mip = a.mip_sequences and seq
