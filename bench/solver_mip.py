@@ -3,10 +3,12 @@
 
 Usage: solver_mip.py MODEL [-m subgraph|ged] [-d] [-t SECONDS] [--lp FILE]
        solver_mip.py MODEL -S COUNT [-C CUT] [-m ...] [-d] [-t SECONDS] [--lp-dir DIR]
-       solver_mip.py MODEL --check KESTREL_OUTPUT [-C CUT] [-m ...] [-d] [-t SECONDS]
+       solver_mip.py MODEL --check KESTREL_OUTPUT [-C CUT] [-m ...] [-d] [-t SECONDS] [--jobs N]
 
 One solution: prints "cost C status S seconds T" (S: optimal, feasible,
-infeasible, timeout). Needs `cbc` (Debian coinor-cbc) on PATH.
+infeasible, timeout). Needs `cbc` (Debian coinor-cbc) on PATH. CBC looks at
+its clock only between steps: a run still going a second past its limit is
+ended, as a time-out.
 
 A sequence (-S COUNT, -C CUT as for kestrel): solution k is CBC's optimum of
 the program restricted by the cuts of CBC's own solutions 1..k-1. Cut 1
@@ -28,7 +30,8 @@ edges onto target edges that join their ends' images, finite cost, the cuts
 of kestrel's own solutions 1..k-1, the printed cost recomputed), and its
 cost against CBC's optimum under those same cuts; where kestrel said no
 further matching exists, CBC must find none either. -t is then the limit of
-each CBC run. Every difference is printed as MISMATCH (exit status 1).
+each CBC run (--jobs of them side by side). Every difference is printed as
+MISMATCH (exit status 1).
 
 Variables: x[i,j] = 1 when pattern node i goes to target node j, y[k,l,o] =
 1 when pattern edge k goes to target edge l in orientation o (undirected
