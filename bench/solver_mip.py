@@ -451,8 +451,14 @@ def check(model_path, text, cut, ged=False, seconds=60.0, directed=False, report
                     real = matching_cost(model, s["nodes"], s["edges"], ged)
                     if not same_cost(real, kc):
                         problems.append("its matching costs %.6f" % real)
-                if status == "optimal" and not same_cost(cost, kc) and (s["status"] == "optimal" or kc < cost):
-                    problems.append("kestrel's cost is %s CBC's optimum" % ("above" if kc > cost else "below"))
+                if status == "optimal" and not same_cost(cost, kc) and kc > cost and s["status"] == "optimal":
+                    problems.append("kestrel's cost is above CBC's optimum")
+                elif status == "optimal" and not same_cost(cost, kc) and kc < cost:
+                    # Where kestrel's matching passed the checks above, CBC
+                    # is the one wrong (with creation costs of 1e9 its
+                    # objective keeps too few digits).
+                    problems.append("kestrel's cost is below CBC's optimum" +
+                                    ("" if problems else ": its matching is valid, so CBC's is wrong"))
                 elif status == "feasible" and cost < kc and not same_cost(cost, kc) and s["status"] == "optimal":
                     problems.append("CBC found a cheaper matching than kestrel's optimum")
                 elif status == "infeasible":
