@@ -333,8 +333,9 @@ def main():
                 bad, unchecked, n_sols = solver_mip.check(model, k[4], cut, ged, a.check_limit,
                                                           report=lines.append, jobs=a.jobs)
                 mismatches += bad
-                print("%-8s   check %s: %d solutions, %d MISMATCH, %d unchecked (CBC's time limit)" % (
-                    "", model, n_sols, bad, unchecked), flush=True)
+                end = " and the end" if any(ln.startswith("after solution") for ln in lines) else ""
+                print("%-8s   check %s: %d solutions%s, %d MISMATCH, %d unchecked (CBC's time limit)" % (
+                    "", model, n_sols, end, bad, unchecked), flush=True)
                 for ln in lines:
                     if "MISMATCH" in ln:
                         print("%-8s     %s" % ("", ln), flush=True)
