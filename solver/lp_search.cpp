@@ -354,8 +354,10 @@ LpSearch::Outcome LpSearch::run(const Cuts &cuts, int index, const std::vector<K
   if (atFloor()) return Outcome::Optimal;
   if (expired()) return kept_.empty() ? Outcome::TimedOutEmpty : Outcome::Feasible;
 
+  // (Star rows also where figures are large: there the relaxations are
+  // small, and whole far sooner with them.)
   lp_ = std::make_unique<LpRelaxation>(problem_, cuts, cuts.repeats(std::vector<int>(problem_.n1, -1)),
-                                       problem_.n2 <= params_.relaxationStarsUpTo);
+                                       problem_.n2 <= params_.relaxationStarsUpTo || largeFigures());
   std::vector<std::tuple<int, double, double>> undo;  // column, its bounds before
   std::vector<Pending> pending{{0, -1, false, -HUGE_VAL, nullptr}};
   Outcome outcome = Outcome::Optimal;
