@@ -1,6 +1,7 @@
 // The launcher with the real converter (and the real solver, when it is part
 // of the build) on the example files.
 
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -151,34 +152,39 @@ std::size_t literalAt(const std::string &text, std::size_t at, std::string_view 
   return text.compare(at, literal.size(), literal) == 0 ? literal.size() : 0;
 }
 
+// One piece of a text's form: `text` itself, or (a run) one or more of the
+// characters it lists.
+struct Piece {
+  std::string_view text;
+  bool run = false;
+};
+
+// The length of the pieces one after another at `at`, or 0 where one is not
+// there.
+std::size_t piecesAt(const std::string &text, std::size_t at, std::initializer_list<Piece> pieces) {
+  std::size_t n = 0;
+  for (const Piece &piece : pieces) {
+    const std::size_t part = piece.run ? runAt(text, at + n, piece.text) : literalAt(text, at + n, piece.text);
+    if (part == 0) return 0;
+    n += part;
+  }
+  return n;
+}
+
+constexpr std::string_view kDigits = "0123456789";
+
 // The length of a progress line at `at` ("kestrel: solution N: S s, ..." up
 // to and with its line feed), or 0.
 std::size_t progressLineAt(const std::string &text, std::size_t at) {
-  std::size_t n = literalAt(text, at, "kestrel: solution ");
-  std::size_t part;
-  if (n == 0 || (part = runAt(text, at + n, "0123456789")) == 0) return 0;
-  n += part;
-  if ((part = literalAt(text, at + n, ": ")) == 0) return 0;
-  n += part;
-  if ((part = runAt(text, at + n, "0123456789.")) == 0) return 0;
-  n += part;
-  if ((part = literalAt(text, at + n, " s, ")) == 0) return 0;
-  n += part;
-  const std::size_t end = text.find('\n', at + n);
+  const std::size_t n =
+      piecesAt(text, at, {{"kestrel: solution "}, {kDigits, true}, {": "}, {"0123456789.", true}, {" s, "}});
+  const std::size_t end = n == 0 ? std::string::npos : text.find('\n', at + n);
   return end == std::string::npos ? 0 : end + 1 - at;
 }
 
 // The length of a solution's time at `at` (", D.D s, "), or 0.
 std::size_t secondsAt(const std::string &text, std::size_t at) {
-  std::size_t n = literalAt(text, at, ", ");
-  std::size_t part;
-  if (n == 0 || (part = runAt(text, at + n, "0123456789")) == 0) return 0;
-  n += part;
-  if ((part = literalAt(text, at + n, ".")) == 0) return 0;
-  n += part;
-  if ((part = runAt(text, at + n, "0123456789")) == 0) return 0;
-  n += part;
-  return (part = literalAt(text, at + n, " s, ")) == 0 ? 0 : n + part;
+  return piecesAt(text, at, {{", "}, {kDigits, true}, {"."}, {kDigits, true}, {" s, "}});
 }
 
 // Each match of `length` in `text`, left to right, replaced by `with`.
