@@ -29,6 +29,8 @@ constexpr std::uint64_t kLargeFigureSearchNodes = 300;
 constexpr std::uint64_t kLargeFigureIterations = 3000;
 // Other matchings found on the way that are kept for later searches.
 constexpr std::size_t kMostOthers = 32;
+// Bases are kept for the pending nodes this far down the stack.
+constexpr std::size_t kKeptBases = 256;
 
 // A double at or above the exact sum.
 double above(const ExactSum &sum) {
@@ -50,11 +52,6 @@ struct LpSearch::Pending {
   // (none deep down the stack).
   std::shared_ptr<const std::vector<unsigned char>> basis;
 };
-
-namespace {
-// Bases are kept for the pending nodes this far down the stack.
-constexpr std::size_t kKeptBases = 256;
-}  // namespace
 
 LpSearch::LpSearch(const Problem &problem, const SearchParams &params, std::function<Kept(const Matching &)> keptOf)
     : problem_(problem), params_(params), keptOf_(std::move(keptOf)), exact_(problem) {
