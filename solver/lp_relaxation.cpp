@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <unordered_map>
 
 #include <coin/ClpSimplex.hpp>
 #include <coin/CoinFinite.hpp>
@@ -120,10 +121,12 @@ LpRelaxation::LpRelaxation(const Problem &p, std::vector<Column> columns, bool p
   // most x(i, a) (at most one pattern edge lies on l, and only where i lies
   // on a). Only for nodes of two edges or more, where the link rows do not
   // imply them; by (i, l, which end of l a is).
-  std::vector<int> starRow(stars ? static_cast<std::size_t>(p.n1) * p.e2 * 2 : 0, -1);
+  // (In a hash table: only the rows some column takes part in.)
+  std::unordered_map<std::size_t, int> starRow;
   auto star = [&](int v, int i, int l, int a) {
     if (!stars || p.degree[i] < 2) return;
-    int &row = starRow[(static_cast<std::size_t>(i) * p.e2 + l) * 2 + (a == model.target.edgeSource[l] ? 0 : 1)];
+    const std::size_t key = (static_cast<std::size_t>(i) * p.e2 + l) * 2 + (a == model.target.edgeSource[l] ? 0 : 1);
+    int &row = starRow.try_emplace(key, -1).first->second;
     if (row < 0) {
       row = addRow(-HUGE_VAL, 0);
       addEntry(nodeColumn[static_cast<std::size_t>(i) * p.n2 + a], row, -1);
