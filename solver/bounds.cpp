@@ -6,6 +6,8 @@
 #include <cfloat>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 
 #include "assignment.h"
 
@@ -22,6 +24,9 @@ constexpr int kMostTableTargets = 512;
 // all its edges at every target at hand: up to this many (12 bytes each;
 // a node with more edges is worked out cell by cell).
 constexpr std::size_t kMostSetUpChoices = std::size_t{1} << 20;
+// A shared memo of estimate rows (EstimateMemo) holds at most this many
+// keys in all (8 bytes each).
+constexpr std::size_t kMostMemoCells = std::size_t{1} << 22;
 
 // Whether every sum of at most `terms` figures of the search, and of their
 // halves and their parts of 2^-fractionBits, is exact: all finite figures
@@ -155,7 +160,7 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
   std::vector<double> keys(n2);
   for (int i = 0; i < n1; ++i) {
     double *row = estimateRow_[i] >= 0 ? estimates_.data() + static_cast<std::size_t>(estimateRow_[i]) * n2 : keys.data();
-    setUpPlacements(i, row);
+    setUpRow(i, row);
     for (int j = 0; j < n2; ++j) allowed_[index(i, j)] = row[j] < kInf;
   }
   cheapSetUp_ = false;
@@ -610,6 +615,58 @@ void Bounds::setUpPlacements(int i, double *keys) {
       keys[j] = keyBelow(nodePart(i, c, static_cast<int>(p.nodeGroups[i].size())) + 0.0 + 0.5 * sum,
                          p.nodeGroups[i].size() + edges);
   }
+}
+
+// The figures that i's row of the set-up reads beyond the matrices and the
+// structure, which problems sharing an estimate memo have in common: the
+// creation costs of i's edges and loops, the shares of excess of i and its
+// neighbours (with the loops that the neighbours' excess counts) and the
+// rounding the keys allow for.
+std::vector<double> Bounds::rowFigures(int i) const {
+  const Problem &p = problem_;
+  std::vector<double> from{relativeError_, excess_.empty() ? 0.0 : 1.0, groupShare_[i], nodeBase_[i]};
+  auto loops = [&](int a) {
+    if (p.loopGroup[a] >= 0)
+      for (int k : p.groups[p.loopGroup[a]].edges) from.push_back(p.edgeDel[k]);
+  };
+  loops(i);
+  for (int gi : p.nodeGroups[i]) {
+    const PatternGroup &g = p.groups[gi];
+    for (int k : g.edges) from.push_back(p.edgeDel[k]);
+    const int b = otherEnd(g, i);
+    from.push_back(groupShare_[b]);
+    from.push_back(nodeBase_[b]);
+    loops(b);
+  }
+  return from;
+}
+
+// setUpPlacements, or the row of the memo that has the same figures.
+void Bounds::setUpRow(int i, double *keys) {
+  EstimateMemo *memo = problem_.estimates.get();
+  if (memo == nullptr) {
+    setUpPlacements(i, keys);
+    return;
+  }
+  const std::size_t n2 = static_cast<std::size_t>(problem_.n2);
+  const std::vector<double> from = rowFigures(i);
+  auto same = [&from](const std::vector<double> &other) {
+    return other.size() == from.size() && std::memcmp(other.data(), from.data(), from.size() * sizeof(double)) == 0;
+  };
+  {
+    std::lock_guard<std::mutex> lock(memo->mutex);
+    if (memo->byNode.size() < static_cast<std::size_t>(problem_.n1)) memo->byNode.resize(problem_.n1);
+    for (const EstimateMemo::Row &row : memo->byNode[i])
+      if (same(row.from)) {
+        std::copy_n(row.keys.data(), n2, keys);
+        return;
+      }
+  }
+  setUpPlacements(i, keys);
+  std::lock_guard<std::mutex> lock(memo->mutex);
+  if (memo->cells + n2 > kMostMemoCells) return;
+  memo->byNode[i].push_back({from, std::vector<double>(keys, keys + n2)});
+  memo->cells += n2;
 }
 
 // Adds the edges of group g, whose end i is being placed and whose other

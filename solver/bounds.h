@@ -221,6 +221,8 @@ class Bounds : private PlacementObserver {
   std::size_t index(int i, int j) const { return static_cast<std::size_t>(i) * problem_.n2 + j; }
   void workOutPlacement(int i, int j, double &added, double &key);
   void setUpPlacements(int i, double *keys);
+  void setUpRow(int i, double *keys);
+  std::vector<double> rowFigures(int i) const;
   // What group g costs with its end i on j and its other end on img.
   double placedGroupCost(const PatternGroup &g, int i, int j, int img) const;
   // An edge to an unplaced neighbour; with shared excess, also the other

@@ -160,13 +160,17 @@ std::vector<DeletableSet> DeletionSplit::parts(double below, std::size_t mostPar
   return parts;
 }
 
-CostModel withOnlyDeletable(const CostModel &model, const DeletableSet &part) {
-  CostModel restricted = model;
-  for (std::size_t i = 0; i < part.nodes.size(); ++i)
-    if (!part.nodes[i]) restricted.pattern.nodeCost[i] = kInf;
-  for (std::size_t k = 0; k < part.edges.size(); ++k)
-    if (!part.edges[k]) restricted.pattern.edgeCost[k] = kInf;
-  return restricted;
+const Problem &DeletionSplit::restricted(const DeletableSet &part) {
+  const Problem &whole = problem_;
+  if (!restricted_) {
+    restricted_.emplace(buildProblem(*whole.model, whole.mode, whole.directed));
+    restricted_->targetCycles = whole.targetCycles;  // the same target
+    restricted_->estimates = std::make_shared<EstimateMemo>();
+  }
+  Problem &p = *restricted_;
+  for (int i = 0; i < p.n1; ++i) p.nodeDel[i] = part.nodes[i] ? whole.nodeDel[i] : kInf;
+  for (int k = 0; k < p.e1; ++k) p.edgeDel[k] = part.edges[k] ? whole.edgeDel[k] : kInf;
+  return p;
 }
 
 }  // namespace kestrel

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "cost_model.h"
@@ -40,9 +41,18 @@ class DeletionSplit {
   // `below`: each allows the deletions of one maximal set of elements within
   // that room. Empty when more than `mostParts` would be needed.
   std::vector<DeletableSet> parts(double below, std::size_t mostParts) const;
+  // The problem where every pattern element outside `part` may not be
+  // deleted (a +inf creation cost), at scale 0 as the whole problem is, so
+  // that their sums compare. It has the whole problem's model (matchings
+  // are costed as the whole problem's) and shares the set-up that depends
+  // on the target alone, or on the deletion costs of a node's own elements
+  // (see EstimateMemo), with the problems of the other parts. The same
+  // object each time: valid until the next call.
+  const Problem &restricted(const DeletableSet &part);
 
  private:
   const Problem &problem_;
+  std::optional<Problem> restricted_;  // made on first use
   std::vector<double> nodeExtra_, edgeExtra_;  // +inf: may not be deleted
   double least_ = 0;
   double magnitude_ = 0;  // of the sum `least_`, for its rounding
@@ -50,7 +60,5 @@ class DeletionSplit {
   bool worthwhile_ = false;
 };
 
-// `model` where every pattern element outside `part` may not be deleted.
-CostModel withOnlyDeletable(const CostModel &model, const DeletableSet &part);
 
 }  // namespace kestrel

@@ -61,6 +61,21 @@ struct TargetCycleMemo {
   std::map<unsigned, std::vector<unsigned>> byWanted;
 };
 
+// The rows of placement estimates that the set-up of the bounds works out
+// (bounds.h), one per pattern node, each with the figures it was worked out
+// from. The problems that differ only in which pattern elements may be
+// deleted (the parts of a split search) share them: a node whose figures
+// are the same there has the same row.
+struct EstimateMemo {
+  struct Row {
+    std::vector<double> from;
+    std::vector<double> keys;  // per target node
+  };
+  std::mutex mutex;
+  std::vector<std::vector<Row>> byNode;
+  std::size_t cells = 0;  // of all the rows' keys
+};
+
 struct Problem {
   const CostModel *model = nullptr;
   MatchMode mode = MatchMode::Subgraph;
@@ -105,6 +120,7 @@ struct Problem {
   std::vector<std::vector<int>> targetOut, targetIn, targetLoops;
   std::vector<std::vector<int>> targetNeighbours;  // distinct, both directions
   std::shared_ptr<TargetCycleMemo> targetCycles = std::make_shared<TargetCycleMemo>();
+  std::shared_ptr<EstimateMemo> estimates;  // none unless shared so
 
   double sub(int i, int j) const { return nodeSub[static_cast<std::size_t>(i) * n2 + j]; }
   Problem() = default;

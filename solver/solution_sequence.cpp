@@ -46,8 +46,8 @@ struct Round {
 // Runs the parts of a split (see deletion_split.h) one after another, each
 // starting from what the ones before kept, each looking below `below`, in
 // at most `budget` search nodes in all (else the outcome is Unfinished).
-Round searchParts(const Problem &problem, const SearchParams &params, ThreadedSearch &search, const Cuts &cuts,
-                  int k, int wanted, const std::vector<DeletableSet> &parts, BranchAndBound::Start start,
+Round searchParts(const Problem &problem, const SearchParams &params, ThreadedSearch &search, DeletionSplit &split,
+                  const Cuts &cuts, int k, int wanted, const std::vector<DeletableSet> &parts, BranchAndBound::Start start,
                   std::vector<Kept> kept, std::uint64_t budget) {
   Round round{BranchAndBound::Outcome::Optimal, std::move(kept), false, 0};
   for (const DeletableSet &part : parts) {
@@ -55,13 +55,9 @@ Round searchParts(const Problem &problem, const SearchParams &params, ThreadedSe
       round.outcome = BranchAndBound::Outcome::Unfinished;
       break;
     }
-    const CostModel model = withOnlyDeletable(*problem.model, part);
-    // (At scale 0, as the whole problem is, so that their sums compare.)
-    Problem restricted = buildProblem(model, problem.mode, problem.directed);
     // Matchings of every part are compared, and costed, as the whole
     // problem's: what one part keeps may delete what the next one may not.
-    restricted.model = problem.model;
-    restricted.targetCycles = problem.targetCycles;  // the same target
+    const Problem &restricted = split.restricted(part);
     BranchAndBound partSearch(restricted, params, &problem);
     partSearch.setRunBudget(budget - round.searchNodes);
     start.carried = &round.kept;
@@ -93,7 +89,7 @@ Round searchParts(const Problem &problem, const SearchParams &params, ThreadedSe
 // widens its limits in steps of its own, which may be far finer, and from a
 // higher start each costs more.)
 std::optional<Round> searchByParts(const Problem &problem, const SearchParams &params, ThreadedSearch &search,
-                                   const DeletionSplit &split, const Cuts &cuts, int k, int wanted,
+                                   DeletionSplit &split, const Cuts &cuts, int k, int wanted,
                                    BranchAndBound::Start &start, std::uint64_t &spent,
                                    std::uint64_t &wholeLongerThan) {
   if (!split.worthwhile() || problem.costScale != 0) return std::nullopt;
@@ -130,7 +126,7 @@ std::optional<Round> searchByParts(const Problem &problem, const SearchParams &p
     }
     if (spent - tried >= params.splitSearchNodes) return std::nullopt;
     partStart.below = belowKnown ? HUGE_VAL : below;
-    Round round = searchParts(problem, params, search, cuts, k, wanted, parts, partStart, earlier,
+    Round round = searchParts(problem, params, search, split, cuts, k, wanted, parts, partStart, earlier,
                               params.splitSearchNodes - (spent - tried));
     round.searchNodes += spent;
     if (round.outcome == BranchAndBound::Outcome::Unfinished) {
