@@ -15,7 +15,17 @@ constexpr long kTotalCycleSteps = 1 << 23;
 
 }  // namespace
 
-PairFilter::PairFilter(const Problem &problem) : problem_(problem) {
+PairFilter::PairFilter(const Problem &problem) : PairFilter(problem, true) {}
+
+bool PairFilter::rulesOutEverything(const Problem &p) {
+  PairFilter light(p, false);
+  if (!light.active_) return false;
+  std::vector<char> allowed(static_cast<std::size_t>(p.n1) * p.n2);
+  for (std::size_t c = 0; c < allowed.size(); ++c) allowed[c] = p.nodeSub[c] < HUGE_VAL;
+  return light.filter(allowed);
+}
+
+PairFilter::PairFilter(const Problem &problem, bool search) : problem_(problem) {
   const Problem &p = problem;
   needs_.assign(p.n1, {});
   for (int i = 0; i < p.n1; ++i) {
@@ -42,6 +52,10 @@ PairFilter::PairFilter(const Problem &problem) : problem_(problem) {
     }
   }
   if (!active_) return;
+  if (!search) {
+    measureCycles();
+    return;
+  }
   // Peel nodes with at most one undeletable neighbour left.
   hanging_ = peelTrees(needs_, [](const Need &need) { return need.neighbour; });
   // Pattern distances along undeletable edges, up to kReach.
@@ -293,8 +307,8 @@ bool PairFilter::assign(int i, int j, const std::vector<char> &allowed, const Pa
   return true;
 }
 
-void PairFilter::filter(std::vector<char> &allowed) {
-  if (!active_) return;
+bool PairFilter::filter(std::vector<char> &allowed) {
+  if (!active_) return false;
   const Problem &p = problem_;
   if (!targetCycles_.empty())
     for (int i = 0; i < p.n1; ++i) {
@@ -308,6 +322,24 @@ void PairFilter::filter(std::vector<char> &allowed) {
   // (a, y) goes, a a neighbour of i through undeletable edges and y a
   // neighbour of j.
   const std::size_t n2 = static_cast<std::size_t>(p.n2);
+  // A node with undeletable edges and no pair left can neither be placed
+  // nor deleted: no matching of finite cost exists, and every pair goes.
+  // (As it would in the end along the undeletable edges around it, where
+  // the search of a split by deletions finds most of its parts.)
+  std::vector<int> left(p.n1, 0);
+  for (int i = 0; i < p.n1; ++i)
+    left[i] = static_cast<int>(std::count(allowed.begin() + static_cast<std::ptrdiff_t>(i * n2),
+                                          allowed.begin() + static_cast<std::ptrdiff_t>((i + 1) * n2), 1));
+  auto wipedOut = [&](int i) {
+    if (--left[i] > 0) return false;
+    std::fill(allowed.begin(), allowed.end(), 0);
+    return true;
+  };
+  for (int i = 0; i < p.n1; ++i)
+    if (!needs_[i].empty() && left[i] == 0) {
+      std::fill(allowed.begin(), allowed.end(), 0);
+      return true;
+    }
   std::vector<std::pair<int, int>> removed;
   for (int i = 0; i < p.n1; ++i) {
     if (needs_[i].empty()) continue;
@@ -315,6 +347,7 @@ void PairFilter::filter(std::vector<char> &allowed) {
     for (int j = 0; j < p.n2; ++j)
       if (row[j] && !assign(i, j, allowed, nullptr)) {
         row[j] = 0;
+        if (wipedOut(i)) return true;
         removed.push_back({i, j});
       }
   }
@@ -334,11 +367,13 @@ void PairFilter::filter(std::vector<char> &allowed) {
       due[at] = 0;
       if (allowed[at] && !assign(i, j, allowed, nullptr)) {
         allowed[at] = 0;
+        if (wipedOut(i)) return true;
         removed.push_back({i, j});
       }
     }
     recheck.clear();
   }
+  return false;
 }
 
 bool PairFilter::placementFits(int i, int j, const PartialMatching &state, const std::vector<char> &allowed) {

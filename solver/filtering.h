@@ -20,14 +20,23 @@ class PairFilter {
  public:
   explicit PairFilter(const Problem &problem);
 
+  // Whether the rule above, starting from the pairs of finite substitution
+  // cost and without the short cycles, leaves some pattern node with
+  // undeletable edges no pair: then no matching of finite cost exists. (Far
+  // cheaper than the set-up of a search: the parts of a split by deletions
+  // are asked this first, and most of them end here.)
+  static bool rulesOutEverything(const Problem &problem);
+
   // Whether some pattern node has an edge that may not be deleted: without
   // one the filter removes nothing.
   bool active() const { return active_; }
 
   // `allowed` holds n1 x n2 flags, row-major; clears every pair that the
   // rule above rules out, repeated until nothing changes, since each removal
-  // can rule out pairs of the neighbours.
-  void filter(std::vector<char> &allowed);
+  // can rule out pairs of the neighbours. Returns true where that leaves a
+  // pattern node with undeletable edges no pair (it can then be neither
+  // placed nor deleted): every pair is then cleared.
+  bool filter(std::vector<char> &allowed);
 
   // During the search: whether placing i onto free target j can still be
   // part of a matching of finite cost: the unplaced neighbours it forces can
@@ -77,6 +86,9 @@ class PairFilter {
     int distance;
   };
   static constexpr int kReach = 6;
+  // `search`: for a search (the short cycles, the target distances); else
+  // only the needs, for rulesOutEverything.
+  PairFilter(const Problem &problem, bool search);
 
   // Lengths of short cycles (bit k: a simple cycle of k nodes, 3 <= k <=
   // kCycle) through pattern node i along undeletable edges: such a cycle

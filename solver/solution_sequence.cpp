@@ -7,6 +7,7 @@
 #include "branch_and_bound.h"
 #include "cuts.h"
 #include "deletion_split.h"
+#include "filtering.h"
 #include "lp_search.h"
 #include "search_threads.h"
 
@@ -24,15 +25,16 @@ constexpr int kMostKept = 256;
 // most this many pattern-target pairs in all.
 constexpr std::size_t kMostParts = 1000;
 constexpr double kMostPartPairs = 2e7;
-// Before a band of this many parts, the whole search gets a try of this
-// many search nodes (at most half the split's budget): where it is short
+// Before a band whose parts would cost this many search nodes or more (as
+// many as the parts so far cost on average each), the whole search gets a
+// try of as many (at most half the split's budget): where it is short
 // (deletions cheap to refute in the whole), many parts each refuted on its
-// own would cost far more. Before a band of more than kManyParts, a longer
-// try. Once a try fails, the whole search is known to be longer than that
-// for this pattern and target, and later searches try it only for longer.
-constexpr std::size_t kPartsBeforeTry = 40;
+// own would cost far more. Where they would cost kLongWholeTryNodes or
+// more, a longer try. Once a try fails, the whole search is known to be
+// longer than that for this pattern and target, and later searches try it
+// only for longer. (Parts that the filter rules out cost no search nodes:
+// many of them cost less than a short try.)
 constexpr std::uint64_t kWholeTryNodes = 2000;
-constexpr std::size_t kManyParts = 150;
 constexpr std::uint64_t kLongWholeTryNodes = 50000;
 
 // What one search for the next solutions comes to.
@@ -43,21 +45,26 @@ struct Round {
   std::uint64_t searchNodes;
 };
 
-// Runs the parts of a split (see deletion_split.h) one after another, each
-// starting from what the ones before kept, each looking below `below`, in
-// at most `budget` search nodes in all (else the outcome is Unfinished).
-Round searchParts(const Problem &problem, const SearchParams &params, ThreadedSearch &search, DeletionSplit &split,
-                  const Cuts &cuts, int k, int wanted, const std::vector<DeletableSet> &parts, BranchAndBound::Start start,
-                  std::vector<Kept> kept, std::uint64_t budget) {
-  Round round{BranchAndBound::Outcome::Optimal, std::move(kept), false, 0};
-  for (const DeletableSet &part : parts) {
+// Runs the parts of a split (see deletion_split.h) from part `next` on, one
+// after another, each starting from what the ones before kept (`round`
+// gathers what they come to), each looking below `start.below`, in at most
+// `budget` search nodes in all (else the outcome is Unfinished). Stops with
+// parts left once they have spent `pauseAt` search nodes in all: `next`
+// then says where to go on.
+void searchParts(const Problem &problem, const SearchParams &params, ThreadedSearch &search, DeletionSplit &split,
+                 const Cuts &cuts, int k, int wanted, const std::vector<DeletableSet> &parts, std::size_t &next,
+                 BranchAndBound::Start start, Round &round, std::uint64_t budget, std::uint64_t pauseAt) {
+  for (; next < parts.size() && round.searchNodes < pauseAt; ++next) {
     if (round.searchNodes >= budget) {
       round.outcome = BranchAndBound::Outcome::Unfinished;
       break;
     }
     // Matchings of every part are compared, and costed, as the whole
     // problem's: what one part keeps may delete what the next one may not.
-    const Problem &restricted = split.restricted(part);
+    const Problem &restricted = split.restricted(parts[next]);
+    // Most parts hold no matching at all, which the filter of undeletable
+    // edges alone tells for far less than the set-up of their search.
+    if (PairFilter::rulesOutEverything(restricted)) continue;
     BranchAndBound partSearch(restricted, params, &problem);
     partSearch.setRunBudget(budget - round.searchNodes);
     start.carried = &round.kept;
@@ -73,7 +80,6 @@ Round searchParts(const Problem &problem, const SearchParams &params, ThreadedSe
     }
   }
   search.remember(round.kept);
-  return round;
 }
 
 // The search for the next solutions split by the elements they may delete,
@@ -99,6 +105,7 @@ std::optional<Round> searchByParts(const Problem &problem, const SearchParams &p
   const double base = std::max({split.least(), start.floorSum, start.floor ? start.floor->upper : -HUGE_VAL});
   spent = 0;
   std::uint64_t tried = 0;  // of spent, by tries of the whole search
+  std::uint64_t partsRun = 0, partNodes = 0;  // in the bands so far
   for (int band = 0; band < 16; ++band) {
     // What is left sums to at least the last band's limit: above the cap,
     // nothing within it is left.
@@ -114,20 +121,35 @@ std::optional<Round> searchByParts(const Problem &problem, const SearchParams &p
     }
     if (parts.empty() || static_cast<double>(parts.size()) * problem.n1 * problem.n2 > kMostPartPairs)
       return std::nullopt;
-    const std::uint64_t tryNodes =
-        std::min(parts.size() > kManyParts ? kLongWholeTryNodes : kWholeTryNodes, params.splitSearchNodes / 2);
-    if (parts.size() >= kPartsBeforeTry && tryNodes > wholeLongerThan) {
-      const BranchAndBound::Outcome out = search.runAlone(cuts, k, 1, start, tryNodes);
-      spent += search.searchNodes();
-      tried += search.searchNodes();
-      if (out != BranchAndBound::Outcome::Unfinished)
-        return Round{out, search.kept(), !search.kept().empty(), spent};
-      wholeLongerThan = tryNodes;
-    }
     if (spent - tried >= params.splitSearchNodes) return std::nullopt;
     partStart.below = belowKnown ? HUGE_VAL : below;
-    Round round = searchParts(problem, params, search, split, cuts, k, wanted, parts, partStart, earlier,
-                              params.splitSearchNodes - (spent - tried));
+    // What the band's parts would likely cost, at the cost of the parts so
+    // far each.
+    const double likely = partsRun == 0 ? 0.0 : static_cast<double>(parts.size()) * partNodes / partsRun;
+    Round round{BranchAndBound::Outcome::Optimal, earlier, false, 0};
+    for (std::size_t next = 0; next < parts.size();) {
+      // The next try of the whole search, where one is left.
+      std::uint64_t tryNodes = 0;
+      for (std::uint64_t t : {kWholeTryNodes, kLongWholeTryNodes})
+        if (tryNodes == 0 && std::min(t, params.splitSearchNodes / 2) > wholeLongerThan)
+          tryNodes = std::min(t, params.splitSearchNodes / 2);
+      const std::uint64_t partsSpent = partNodes + round.searchNodes;
+      if (tryNodes > 0 && (partsSpent >= tryNodes || (next == 0 && partsSpent + likely >= tryNodes))) {
+        const BranchAndBound::Outcome out = search.runAlone(cuts, k, 1, start, tryNodes);
+        spent += search.searchNodes();
+        tried += search.searchNodes();
+        if (out != BranchAndBound::Outcome::Unfinished)
+          return Round{out, search.kept(), !search.kept().empty(), spent + round.searchNodes};
+        wholeLongerThan = tryNodes;
+        continue;
+      }
+      const std::uint64_t pauseAt = tryNodes > 0 ? tryNodes - partNodes : UINT64_MAX;
+      searchParts(problem, params, search, split, cuts, k, wanted, parts, next, partStart, round,
+                  params.splitSearchNodes - (spent - tried), pauseAt);
+      if (round.outcome != BranchAndBound::Outcome::Optimal) break;
+    }
+    partsRun += parts.size();
+    partNodes += round.searchNodes;
     round.searchNodes += spent;
     if (round.outcome == BranchAndBound::Outcome::Unfinished) {
       spent = round.searchNodes;
