@@ -36,6 +36,13 @@ constexpr double kMostPartPairs = 2e7;
 // many of them cost less than a short try.)
 constexpr std::uint64_t kWholeTryNodes = 2000;
 constexpr std::uint64_t kLongWholeTryNodes = 50000;
+// The first search tries the whole search alone before it splits, for
+// this many search nodes for each solution wanted, or one for every
+// kFirstTryPairs pattern-target pairs where that is more: most first
+// matchings (planted ones) take a few hundred, in far less time than the
+// set-up of the parts of a split, which grows with the pairs.
+constexpr std::uint64_t kFirstTryNodes = 100;
+constexpr double kFirstTryPairs = 10;
 
 // What one search for the next solutions comes to.
 struct Round {
@@ -216,11 +223,10 @@ SolveResult solveInSequence(const Problem &problem, const SearchParams &params,
   Cuts cuts(problem.n1, problem.n2, params.cut);
   SolveResult result;
   std::optional<Kept> floor;
-  // (Only searches under cuts 2 and 3 are split.)
-  std::optional<DeletionSplit> split;
-  if (params.cut != CutKind::SameNodeMap) split.emplace(problem);
+  DeletionSplit split(problem);
   std::uint64_t wholeLongerThan = 0;  // see kWholeTryNodes
-  // (Likewise, from the second solution on, the search over the relaxation.)
+  // Under cuts 2 and 3, from the second solution on, the search over the
+  // relaxation.
   std::optional<LpSearch> relaxed;
   if (params.cut != CutKind::SameNodeMap && LpSearch::applies(problem)) {
     relaxed.emplace(problem, params, [&search](const Matching &m) { return search.keptOf(m); });
@@ -239,17 +245,32 @@ SolveResult solveInSequence(const Problem &problem, const SearchParams &params,
       // but for a short try where figures are large.)
       if (!round && !relaxed->largeFigures()) relaxed.reset();
     }
-    if (!round && split) round = searchByParts(problem, params, search, *split, cuts, k, wanted, start, spent, wholeLongerThan);
+    // Under cuts 2 and 3 the whole search looks for one solution: the
+    // matchings that make several are seldom near the cheapest.
+    const int sought = params.cut == CutKind::SameNodeMap ? wanted : 1;
+    std::uint64_t firstTry = 0;  // search nodes of the try below
+    const std::uint64_t firstTryNodes =
+        std::max(kFirstTryNodes * sought, static_cast<std::uint64_t>(static_cast<double>(problem.n1) * problem.n2 /
+                                                                     kFirstTryPairs));
+    if (k == 1 && split.worthwhile() && problem.costScale == 0 && firstTryNodes > wholeLongerThan) {
+      const BranchAndBound::Outcome out = search.runAlone(cuts, k, sought, start, firstTryNodes);
+      firstTry = search.searchNodes();
+      if (out != BranchAndBound::Outcome::Unfinished) {
+        round = Round{out, search.kept(), search.kept().size() >= static_cast<std::size_t>(sought), firstTry};
+        firstTry = 0;  // counted
+      } else {
+        wholeLongerThan = firstTryNodes;
+      }
+    }
+    if (!round) round = searchByParts(problem, params, search, split, cuts, k, wanted, start, spent, wholeLongerThan);
     if (!round) {
-      // Under cuts 2 and 3 the whole search looks for one solution: the
-      // matchings that make several are seldom near the cheapest.
-      const int sought = params.cut == CutKind::SameNodeMap ? wanted : 1;
       BranchAndBound::Outcome out = search.run(cuts, k, sought, start);
       // Under cut 1 all that were asked for, else one: kept() is then
       // bounded unless it holds fewer.
       const bool bounded = search.kept().size() >= static_cast<std::size_t>(sought);
       round = Round{out, search.kept(), bounded, spent + search.searchNodes()};
     }
+    round->searchNodes += firstTry;
     if (round->kept.empty()) {
       const bool timedOut = round->outcome == BranchAndBound::Outcome::TimedOutEmpty;
       result.reason = timedOut ? StopReason::TimeLimit : StopReason::Exhausted;
