@@ -49,6 +49,11 @@ struct SearchParams {
   // (deletion_split.h) gives up after this many search nodes over all its
   // parts, and the whole search runs instead (tests make it give up early).
   std::uint64_t splitSearchNodes = 100000;
+  // The first search of a run tries the whole search alone for this many
+  // search nodes for each solution it looks for (or more on large targets,
+  // see solution_sequence.cpp) before it splits by deletions; 0: no try
+  // (tests send first searches to the split).
+  std::uint64_t firstTryNodes = 100;
   // Under cuts 2 and 3, from the second solution on, a search that has not
   // finished after this many search nodes goes over to the search over the
   // linear relaxation (lp_search.h), which gives up after

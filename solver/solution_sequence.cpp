@@ -37,11 +37,10 @@ constexpr double kMostPartPairs = 2e7;
 constexpr std::uint64_t kWholeTryNodes = 2000;
 constexpr std::uint64_t kLongWholeTryNodes = 50000;
 // The first search tries the whole search alone before it splits, for
-// this many search nodes for each solution wanted, or one for every
-// kFirstTryPairs pattern-target pairs where that is more: most first
+// params.firstTryNodes search nodes for each solution wanted, or one for
+// every kFirstTryPairs pattern-target pairs where that is more: most first
 // matchings (planted ones) take a few hundred, in far less time than the
 // set-up of the parts of a split, which grows with the pairs.
-constexpr std::uint64_t kFirstTryNodes = 100;
 constexpr double kFirstTryPairs = 10;
 
 // What one search for the next solutions comes to.
@@ -250,8 +249,10 @@ SolveResult solveInSequence(const Problem &problem, const SearchParams &params,
     const int sought = params.cut == CutKind::SameNodeMap ? wanted : 1;
     std::uint64_t firstTry = 0;  // search nodes of the try below
     const std::uint64_t firstTryNodes =
-        std::max(kFirstTryNodes * sought, static_cast<std::uint64_t>(static_cast<double>(problem.n1) * problem.n2 /
-                                                                     kFirstTryPairs));
+        params.firstTryNodes == 0
+            ? 0
+            : std::max(params.firstTryNodes * sought,
+                       static_cast<std::uint64_t>(static_cast<double>(problem.n1) * problem.n2 / kFirstTryPairs));
     if (k == 1 && split.worthwhile() && problem.costScale == 0 && firstTryNodes > wholeLongerThan) {
       const BranchAndBound::Outcome out = search.runAlone(cuts, k, sought, start, firstTryNodes);
       firstTry = search.searchNodes();

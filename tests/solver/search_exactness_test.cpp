@@ -112,6 +112,9 @@ TEST_P(Exactness, EverySolutionIsOptimalUnderItsCuts) {
     // Now and then a search split by deletions gives up after a few search
     // nodes, and the whole search takes over.
     if (round % 7 == 2) params.splitSearchNodes = round % 4 * 5;
+    // Now and then the first search goes to the split at once, or after a
+    // try of the whole search of a search node or two.
+    if (round % 3 == 1) params.firstTryNodes = round % 4 == 1 ? 0 : round % 2 + 1;
     // Now and then later solutions under cuts 2 and 3 go over to the search
     // over the linear relaxation at once or after a few search nodes, and
     // that search now and then gives up after a few of its own.
