@@ -88,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   params.cut = rules.cut;
   params.deadline = Clock::now() + kTimeLimit;
   if (size % 2) params.relaxationAfter = 0;
+  if (size % 3 == 0) params.firstTryNodes = 0;  // first searches straight to the split
   static constexpr double kCaps[] = {0, 5, 1e9 + 5};
   if (options >> 6) params.costCap = rules.costCap = kCaps[(options >> 6) - 1];
 
