@@ -38,9 +38,10 @@ constexpr std::uint64_t kWholeTryNodes = 2000;
 constexpr std::uint64_t kLongWholeTryNodes = 50000;
 // The first search tries the whole search alone before it splits, for
 // params.firstTryNodes search nodes for each solution wanted, or one for
-// every kFirstTryPairs pattern-target pairs where that is more: most first
-// matchings (planted ones) take a few hundred, in far less time than the
-// set-up of the parts of a split, which grows with the pairs.
+// every kFirstTryPairs pattern-target pairs where that is more, plus one
+// for each pattern node (a matching is as many search nodes deep): most
+// first matchings (planted ones) take a few hundred, in far less time than
+// the set-up of the parts of a split, which grows with the pairs.
 constexpr double kFirstTryPairs = 10;
 
 // What one search for the next solutions comes to.
@@ -252,7 +253,8 @@ SolveResult solveInSequence(const Problem &problem, const SearchParams &params,
         params.firstTryNodes == 0
             ? 0
             : std::max(params.firstTryNodes * sought,
-                       static_cast<std::uint64_t>(static_cast<double>(problem.n1) * problem.n2 / kFirstTryPairs));
+                       static_cast<std::uint64_t>(static_cast<double>(problem.n1) * problem.n2 / kFirstTryPairs)) +
+                  static_cast<std::uint64_t>(problem.n1);
     if (k == 1 && split.worthwhile() && problem.costScale == 0 && firstTryNodes > wholeLongerThan) {
       const BranchAndBound::Outcome out = search.runAlone(cuts, k, sought, start, firstTryNodes);
       firstTry = search.searchNodes();
