@@ -61,8 +61,12 @@ bool Bounds::listsEveryTarget() const {
   const std::size_t rows = problem_.n1 - state_.placedCount;
   const std::size_t free = problem_.n2 - state_.usedTargets;
   // (With no free target every row is deleted: nothing to assign, and many
-  // rows would make each search node cost as many.)
-  return free > 0 && rows * free <= kMaxCompleteCells && free <= 2 * rows + kCompleteSlack;
+  // rows would make each search node cost as many. With many rows and few
+  // free targets the private columns alone would pass kMaxCells: the
+  // assignment would give no bound, where the count of the nodes that can
+  // still be placed gives one.)
+  return free > 0 && rows * free <= kMaxCompleteCells && free <= 2 * rows + kCompleteSlack &&
+         rows * (free + rows) <= kMaxCells;
 }
 
 bool Bounds::assignmentBoundBelow(const Frontier &f, double limit) {

@@ -322,5 +322,23 @@ TEST(PieceBound, APieceThatFitsNowhereWholePaysItsDeletion) {
   }
 }
 
+// Many pattern nodes for few free targets, all alike: at most as many of
+// them as there are free targets can be placed, the others pay their
+// deletion, also where each node could list every free target (the
+// assignment with a column of its own for each node is then too large to
+// work out, and its bound was lost: 200 nodes for 3 targets took 17 million
+// search nodes).
+TEST(PlacementsFit, NodesBeyondTheFreeTargetsPayTheirDeletions) {
+  for (int n1 : {20, 200}) {
+    Search s(model(graph(n1, {}, kBig), graph(3, {}, kBig)));
+    Frontier f;
+    f.reset(n1);
+    EXPECT_EQ(s.bounds.assess(f), 0) << n1;  // each node on its own
+    const double optimum = (n1 - 3) * kBig;
+    EXPECT_FALSE(s.bounds.placementsFit(f, optimum - 1)) << n1;
+    EXPECT_TRUE(s.bounds.placementsFit(f, optimum + 1)) << n1;
+  }
+}
+
 }  // namespace
 }  // namespace kestrel
