@@ -57,6 +57,14 @@ int placedSince(const std::vector<int> &before, const std::vector<int> &now) {
 
 }  // namespace
 
+double Bounds::assignmentRounding(double terms, double magnitude) const {
+  // (Where every amount is a multiple of granule_, the potentials are sums
+  // and differences of them, exact as long as they stay far within the
+  // range of that granule.)
+  if (relativeError_ == 0 && (granule_ == 0 || magnitude < std::ldexp(granule_, 50))) return 0;
+  return terms * terms * DBL_EPSILON * magnitude;
+}
+
 bool Bounds::listsEveryTarget() const {
   const std::size_t rows = problem_.n1 - state_.placedCount;
   const std::size_t free = problem_.n2 - state_.usedTargets;
@@ -250,7 +258,7 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin, double
       magnitude += std::fabs(best);
     }
     if (!clash) {
-      roundingMargin = terms * terms * DBL_EPSILON * magnitude;
+      roundingMargin = assignmentRounding(terms, magnitude);
       recordForced(complete, false, sum, magnitude);
       return sum;
     }
@@ -351,7 +359,7 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin, double
     double scale = std::fabs(state_.cost) + potentials;
     for (int r = 0; r < rows; ++r) {
       if (a.columnOf(r) >= 0) continue;
-      const double margin = terms * terms * DBL_EPSILON * scale;
+      const double margin = assignmentRounding(terms, scale);
       if (limit < kInf && onCostGrid(bound - margin) >= limit) {
         roundingMargin = margin;
         return bound;
@@ -391,7 +399,7 @@ double Bounds::assignmentBound(const Frontier &f, double &roundingMargin, double
   }
 
   // The sum rounds at the scale of its largest terms; prune only past that.
-  roundingMargin = terms * terms * DBL_EPSILON * magnitude;
+  roundingMargin = assignmentRounding(terms, magnitude);
   if (forcedColumn_.size() < static_cast<std::size_t>(p.n2)) forcedColumn_.assign(p.n2, -1);
   for (int c = 0; c < shared; ++c) forcedColumn_[columnTargets_[c]] = c;
   forcedTargets_.assign(columnTargets_.begin(), columnTargets_.end());
@@ -453,7 +461,7 @@ double Bounds::boundWithCell(int r, int j, double cell) const {
     if (c < 0 || a.cell(r, c) == kInf) c = shared + r;  // (a cell the row does not list)
     reduced = a.reduced(r, c);
   }
-  const double roundingMargin = terms * terms * DBL_EPSILON * (forcedMagnitude_ + std::fabs(cell));
+  const double roundingMargin = assignmentRounding(terms, forcedMagnitude_ + std::fabs(cell));
   return forcedBound_ + reduced - roundingMargin;
 }
 

@@ -467,7 +467,9 @@ void Bounds::findCostGrid(const std::vector<double> &values) {
 
 double Bounds::onCostGrid(double bound) const {
   if (costGrid_ == 0 || !std::isfinite(bound)) return bound;
-  return std::ceil((bound - gridSlack_) / costGrid_) * costGrid_ - gridSlack_;
+  // (Never below `bound` itself, which holds on its own: a bound that lies
+  // on the grid already would otherwise lose the slack.)
+  return std::max(bound, std::ceil((bound - gridSlack_) / costGrid_) * costGrid_ - gridSlack_);
 }
 
 double Bounds::limitAbove(double value) const {

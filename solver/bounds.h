@@ -160,6 +160,9 @@ class Bounds : private PlacementObserver {
   // the next such multiple up, less what the sums' rounding may take off;
   // else `bound` itself.
   double onCostGrid(double bound) const;
+  // What the assignment's sums over `terms` amounts of magnitudes adding up
+  // to `magnitude` may be off by: nothing where every sum is exact.
+  double assignmentRounding(double terms, double magnitude) const;
 
   // A bound on every matching, worked out with nothing placed: the sum of
   // the nodes' cheapest options, or the assignment bound when higher.

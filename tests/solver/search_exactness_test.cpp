@@ -340,6 +340,36 @@ TEST(Exactness, SplitWhoseStepsAreLostInRoundingLeavesNothingOut) {
   }
 }
 
+// Isolated pattern nodes that all cost alike, against fewer targets: every
+// matching that places as many nodes as there are targets and deletes the
+// rest ties. Where every sum is exact, the assignment's bound at the root
+// equals the first matching found and ends the search; its allowance for
+// rounding and the slack of the cost grid took the bound just below that,
+// and the search went through every tie (12 nodes against 5 targets: 229,000
+// search nodes; 50 against 5 did not end).
+TEST(Exactness, TiesOfExactSumsEndAtTheBound) {
+  for (double creation : {1.0, 1.5, 1e9}) {
+    CostModel m;
+    m.pattern.nodeCost.assign(12, creation);
+    m.target.nodeCost.assign(5, creation);
+    m.nodeDistance.assign(12 * 5, 0.0);
+    for (MatchMode mode : {MatchMode::Subgraph, MatchMode::GraphEdit}) {
+      const Problem problem = buildProblem(m, mode, false);
+      SearchParams params;
+      params.threads = 1;
+      std::vector<Solution> got;
+      solve(problem, params, [&](const Solution &sol) {
+        got.push_back(sol);
+        return true;
+      });
+      ASSERT_EQ(got.size(), 1u) << creation;
+      EXPECT_TRUE(got[0].optimal);
+      EXPECT_EQ(got[0].cost, 7 * creation) << creation;  // (in both modes every target is covered)
+      EXPECT_LT(got[0].nodes, 100u) << creation << " mode " << static_cast<int>(mode);
+    }
+  }
+}
+
 // Larger instances than the enumeration can take: the first solution of a
 // search with a tight deadline-free run must match a second, independent
 // ordering of the same instance (pattern nodes listed in reverse).
