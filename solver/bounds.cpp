@@ -28,6 +28,20 @@ constexpr std::size_t kMostSetUpChoices = std::size_t{1} << 20;
 // keys in all (8 bytes each).
 constexpr std::size_t kMostMemoCells = std::size_t{1} << 22;
 
+// Whether some figure of the search is not 0 but so small that its halves
+// and its parts of an excess may round to 0 (or lose bits below DBL_MIN).
+bool hasTinyFigures(const Problem &p) {
+  const double tiny = std::ldexp(DBL_MIN, 64);
+  auto any = [tiny](const double *figures, std::size_t count) {
+    for (std::size_t q = 0; q < count; ++q)
+      if (figures[q] != 0 && std::fabs(figures[q]) < tiny) return true;
+    return false;
+  };
+  return any(p.nodeSub, static_cast<std::size_t>(p.n1) * p.n2) ||
+         any(p.edgeSub, static_cast<std::size_t>(p.e1) * p.e2) || any(p.nodeDel.data(), p.nodeDel.size()) ||
+         any(p.edgeDel.data(), p.edgeDel.size());
+}
+
 // Whether every sum of at most `terms` figures of the search, and of their
 // halves and their parts of 2^-fractionBits, is exact: all finite figures
 // are whole multiples of 2^low (their lowest set bit), and such sums stay
@@ -123,7 +137,11 @@ Bounds::Bounds(const Problem &problem, PartialMatching &state, TargetMarks &mark
     if (!sumsAreExact(p, terms, fractionBits, granule_)) {
       granule_ = 0;
       relativeError_ = 2 * terms * (DBL_EPSILON / 2);
-      absoluteError_ = 4 * terms * DBL_TRUE_MIN;
+      // Only figures near the bottom of the range lose more than that (their
+      // halves and shares leave the normal doubles); without them a sum of
+      // amounts that are all 0 is exactly 0, and matchings that cost 0 tie
+      // exactly.
+      if (hasTinyFigures(p)) absoluteError_ = 4 * terms * DBL_TRUE_MIN;
       // Sums round anyway: each group carries a whole 1 / groups.
       for (int i = 0; i < n1; ++i)
         if (groupShare_[i] > 0) groupShare_[i] = 1.0 / static_cast<double>(p.nodeGroups[i].size());

@@ -59,7 +59,7 @@ struct RandomShape {
   int maxPatternNodes = 4, maxTargetNodes = 5, maxPatternEdges = 5, maxTargetEdges = 6;
   bool cheapDeletions = true;  // else every creation cost is 1e9
   double infProbability = 0.1;
-  // Figures of every size from 1e-9 to 1e300 in one model, negative ones
+  // Figures of every size from 1e-320 to 1e300 in one model, negative ones
   // too, with differences far below the rounding of the largest.
   bool mixedMagnitudes = false;
   // Costs as in graph-edit pairs of molecules: a few decimal figures (node

@@ -370,6 +370,42 @@ TEST(Exactness, TiesOfExactSumsEndAtTheBound) {
   }
 }
 
+// A complete graph of 5 nodes in one of 9, every distance 0, creation costs
+// that are no binary fractions: each of the 15,120 embeddings costs exactly
+// 0. A sum of zeros is exact whatever the figures, so the first embedding
+// ends the search; an allowance for figures near the bottom of the double
+// range kept every other embedding in reach, and all were searched.
+TEST(Exactness, MatchingsThatCostNothingTieExactly) {
+  auto complete = [](int n, double creation) {
+    GraphCosts g;
+    g.nodeCost.assign(n, creation);
+    for (int a = 0; a < n; ++a)
+      for (int b = a + 1; b < n; ++b) {
+        g.edgeSource.push_back(a);
+        g.edgeTarget.push_back(b);
+        g.edgeCost.push_back(creation);
+      }
+    return g;
+  };
+  CostModel m;
+  m.pattern = complete(5, 0.3);
+  m.target = complete(9, 0.3);
+  m.nodeDistance.assign(5 * 9, 0.0);
+  m.edgeDistance.assign(10 * 36, 0.0);
+  const Problem problem = buildProblem(m, MatchMode::Subgraph, false);
+  SearchParams params;
+  params.threads = 1;
+  std::vector<Solution> got;
+  solve(problem, params, [&](const Solution &sol) {
+    got.push_back(sol);
+    return true;
+  });
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0].optimal);
+  EXPECT_EQ(got[0].cost, 0);
+  EXPECT_LT(got[0].nodes, 100u);
+}
+
 // Larger instances than the enumeration can take: the first solution of a
 // search with a tight deadline-free run must match a second, independent
 // ordering of the same instance (pattern nodes listed in reverse).
