@@ -340,6 +340,19 @@ TEST(Exactness, SplitWhoseStepsAreLostInRoundingLeavesNothingOut) {
   }
 }
 
+// The solutions of one search with the default parameters on the calling
+// thread (its search node counts are then the same every run).
+std::vector<Solution> solveOnOneThread(const Problem &problem) {
+  SearchParams params;
+  params.threads = 1;
+  std::vector<Solution> got;
+  solve(problem, params, [&](const Solution &sol) {
+    got.push_back(sol);
+    return true;
+  });
+  return got;
+}
+
 // Isolated pattern nodes that all cost alike, against fewer targets: every
 // matching that places as many nodes as there are targets and deletes the
 // rest ties. Where every sum is exact, the assignment's bound at the root
@@ -355,13 +368,7 @@ TEST(Exactness, TiesOfExactSumsEndAtTheBound) {
     m.nodeDistance.assign(12 * 5, 0.0);
     for (MatchMode mode : {MatchMode::Subgraph, MatchMode::GraphEdit}) {
       const Problem problem = buildProblem(m, mode, false);
-      SearchParams params;
-      params.threads = 1;
-      std::vector<Solution> got;
-      solve(problem, params, [&](const Solution &sol) {
-        got.push_back(sol);
-        return true;
-      });
+      const std::vector<Solution> got = solveOnOneThread(problem);
       ASSERT_EQ(got.size(), 1u) << creation;
       EXPECT_TRUE(got[0].optimal);
       EXPECT_EQ(got[0].cost, 7 * creation) << creation;  // (in both modes every target is covered)
@@ -393,13 +400,7 @@ TEST(Exactness, MatchingsThatCostNothingTieExactly) {
   m.nodeDistance.assign(5 * 9, 0.0);
   m.edgeDistance.assign(10 * 36, 0.0);
   const Problem problem = buildProblem(m, MatchMode::Subgraph, false);
-  SearchParams params;
-  params.threads = 1;
-  std::vector<Solution> got;
-  solve(problem, params, [&](const Solution &sol) {
-    got.push_back(sol);
-    return true;
-  });
+  const std::vector<Solution> got = solveOnOneThread(problem);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_TRUE(got[0].optimal);
   EXPECT_EQ(got[0].cost, 0);
