@@ -22,9 +22,12 @@ using Kept = BranchAndBound::Kept;
 // the cheapest.
 constexpr int kMostKept = 256;
 // A search split by deletions has at most this many parts, and builds at
-// most this many pattern-target pairs in all.
+// most this many pattern-target pairs in all (the parts share one problem,
+// so this bounds the time of their set-up, about 50 ns a pair, not memory:
+// a few seconds at most, where the whole search that the split spares may
+// take minutes).
 constexpr std::size_t kMostParts = 1000;
-constexpr double kMostPartPairs = 2e7;
+constexpr double kMostPartPairs = 1e8;
 // Before a band whose parts would cost this many search nodes or more (as
 // many as the parts so far cost on average each), the whole search gets a
 // try of as many (at most half the split's budget): where it is short
