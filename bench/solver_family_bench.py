@@ -80,10 +80,10 @@ def rows():
         add("deletion", " 6/ 8 vs  30/ 60 " + name,
             ["--pattern", "6", "--pattern-edges", "8", "--target", "30", "--target-edges", "60"], args, 3,
             name.endswith("1"), False)
-    # no planted match: random costs, 8-14 pattern nodes in 60-200 target nodes, 1e9 deletions
+    # no planted match: random costs, 8-14 pattern nodes in 60-200 target nodes (and, beyond, 2,000), 1e9 deletions
     for p, pe, t, te, quick in [(8, 10, 60, 75, True), (10, 13, 100, 125, True), (12, 15, 150, 190, True),
-                                (14, 18, 200, 250, False)]:
-        add("nomatch", "%2d/%2d vs %3d/%3d" % (p, pe, t, te),
+                                (14, 18, 200, 250, False), (14, 18, 2000, 2600, False)]:
+        add("nomatch", "%2d/%2d vs %4d/%4d" % (p, pe, t, te),
             ["--pattern", str(p), "--pattern-edges", str(pe), "--target", str(t), "--target-edges", str(te)],
             [], 5, quick, p <= 8)
     # real symbols in drawings, small creation costs
