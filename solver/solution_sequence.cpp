@@ -145,11 +145,15 @@ std::optional<Round> searchByParts(const Problem &problem, const SearchParams &p
           tryNodes = std::min(t, params.splitSearchNodes / 2);
       const std::uint64_t partsSpent = partNodes + round.searchNodes;
       if (tryNodes > 0 && (partsSpent >= tryNodes || (next == 0 && partsSpent + likely >= tryNodes))) {
-        const BranchAndBound::Outcome out = search.runAlone(cuts, k, 1, start, tryNodes);
+        // (Under cut 1 all the solutions wanted, as the whole search keeps
+        // them; else one.)
+        const int sought = params.cut == CutKind::SameNodeMap ? wanted : 1;
+        const BranchAndBound::Outcome out = search.runAlone(cuts, k, sought, start, tryNodes);
         spent += search.searchNodes();
         tried += search.searchNodes();
         if (out != BranchAndBound::Outcome::Unfinished)
-          return Round{out, search.kept(), !search.kept().empty(), spent + round.searchNodes};
+          return Round{out, search.kept(), search.kept().size() >= static_cast<std::size_t>(sought),
+                       spent + round.searchNodes};
         wholeLongerThan = tryNodes;
         continue;
       }
