@@ -758,7 +758,7 @@ double Bounds::estimateAlone(int i, int j) {
   nothingPlaced_ = false;
   if (open == kInf) return kInf;
   if (excess_.empty()) return c + 0.5 * open;
-  return keyBelow(nodePart(i, c, static_cast<int>(p.nodeGroups[i].size())) + 0.0 + 0.5 * open,
+  return keyBelow(nodePart(i, c, static_cast<int>(p.nodeGroups[i].size())) + 0.5 * open,
                   p.nodeGroups[i].size() + openEdges_[0].size() + openEdges_[1].size());
 }
 

@@ -144,7 +144,9 @@ DeletionSplit::DeletionSplit(const Problem &p) : problem_(p), nodeExtra_(p.n1), 
   // (And only where a step is not lost in the rounding of the sums: the
   // widening limits would then never rise.)
   const double rounding = 64 * (p.n1 + p.e1 + 4.0) * DBL_EPSILON * magnitude_;
-  worthwhile_ = step_ > 0 && step_ > range && step_ > rounding;
+  // (And only at cost scale 0, where the parts' problems are at the whole
+  // one's scale, so that their sums compare.)
+  worthwhile_ = p.costScale == 0 && step_ > 0 && step_ > range && step_ > rounding;
 }
 
 std::vector<DeletableSet> DeletionSplit::parts(double below, std::size_t mostParts) const {

@@ -35,7 +35,8 @@ class DeletionSplit {
   // The smallest extra cost of a deletion that has one (0 when none has).
   double step() const { return step_; }
   // Whether every deletion costs more than the whole range of the costs of
-  // keeping elements, so that matchings rank first by their deletions.
+  // keeping elements, so that matchings rank first by their deletions (and
+  // the problem is at cost scale 0).
   bool worthwhile() const { return worthwhile_; }
   // The parts that together hold every matching whose sum lies below
   // `below`: each allows the deletions of one maximal set of elements within
@@ -59,6 +60,5 @@ class DeletionSplit {
   double step_ = 0;
   bool worthwhile_ = false;
 };
-
 
 }  // namespace kestrel

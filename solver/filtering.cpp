@@ -330,16 +330,13 @@ bool PairFilter::filter(std::vector<char> &allowed) {
   for (int i = 0; i < p.n1; ++i)
     left[i] = static_cast<int>(std::count(allowed.begin() + static_cast<std::ptrdiff_t>(i * n2),
                                           allowed.begin() + static_cast<std::ptrdiff_t>((i + 1) * n2), 1));
-  auto wipedOut = [&](int i) {
-    if (--left[i] > 0) return false;
+  auto wipeOut = [&allowed] {
     std::fill(allowed.begin(), allowed.end(), 0);
     return true;
   };
+  auto wipedOut = [&](int i) { return --left[i] == 0 && wipeOut(); };
   for (int i = 0; i < p.n1; ++i)
-    if (!needs_[i].empty() && left[i] == 0) {
-      std::fill(allowed.begin(), allowed.end(), 0);
-      return true;
-    }
+    if (!needs_[i].empty() && left[i] == 0) return wipeOut();
   std::vector<std::pair<int, int>> removed;
   for (int i = 0; i < p.n1; ++i) {
     if (needs_[i].empty()) continue;

@@ -21,10 +21,11 @@ class PairFilter {
   explicit PairFilter(const Problem &problem);
 
   // Whether the rule above, starting from the pairs of finite substitution
-  // cost and without the short cycles, leaves some pattern node with
-  // undeletable edges no pair: then no matching of finite cost exists. (Far
-  // cheaper than the set-up of a search: the parts of a split by deletions
-  // are asked this first, and most of them end here.)
+  // cost (with the short cycles, without what only the search's checks
+  // use), leaves some pattern node with undeletable edges no pair: then no
+  // matching of finite cost exists. (Far cheaper than the set-up of a
+  // search: the parts of a split by deletions are asked this first, and
+  // most of them end here.)
   static bool rulesOutEverything(const Problem &problem);
 
   // Whether some pattern node has an edge that may not be deleted: without
@@ -86,8 +87,9 @@ class PairFilter {
     int distance;
   };
   static constexpr int kReach = 6;
-  // `search`: for a search (the short cycles, the target distances); else
-  // only the needs, for rulesOutEverything.
+  // `search`: for a search (also the trees, the pattern and the target
+  // distances); else only the needs and the short cycles, for
+  // rulesOutEverything.
   PairFilter(const Problem &problem, bool search);
 
   // Lengths of short cycles (bit k: a simple cycle of k nodes, 3 <= k <=

@@ -164,7 +164,7 @@ std::uint64_t LpSearch::budget(std::uint64_t nodes) const {
 }
 
 bool LpSearch::fits(const Cuts &cuts) const {
-  if (largestFigure_ <= kLargeFigure) return true;
+  if (!largeFigures()) return true;
   const Problem &p = problem_;
   const CostModel &model = *p.model;
   double columns = 0;

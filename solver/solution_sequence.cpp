@@ -55,6 +55,18 @@ struct Round {
   std::uint64_t searchNodes;
 };
 
+// What the whole search looks for where `wanted` solutions are left: under
+// cut 1 all of them (one search keeps them), under cuts 2 and 3 one (the
+// matchings that make several are seldom near the cheapest).
+int soughtOf(const SearchParams &params, int wanted) { return params.cut == CutKind::SameNodeMap ? wanted : 1; }
+
+// The round that a run of the whole search looking for `sought` solutions
+// came to, in `nodes` search nodes: what it kept is bounded unless it holds
+// fewer.
+Round wholeRound(const ThreadedSearch &search, BranchAndBound::Outcome out, int sought, std::uint64_t nodes) {
+  return Round{out, search.kept(), search.kept().size() >= static_cast<std::size_t>(sought), nodes};
+}
+
 // Runs the parts of a split (see deletion_split.h) from part `next` on, one
 // after another, each starting from what the ones before kept (`round`
 // gathers what they come to), each looking below `start.below`, in at most
@@ -108,7 +120,7 @@ std::optional<Round> searchByParts(const Problem &problem, const SearchParams &p
                                    DeletionSplit &split, const Cuts &cuts, int k, int wanted,
                                    BranchAndBound::Start &start, std::uint64_t &spent,
                                    std::uint64_t &wholeLongerThan) {
-  if (!split.worthwhile() || problem.costScale != 0) return std::nullopt;
+  if (!split.worthwhile()) return std::nullopt;
   const double step = split.step();
   const std::vector<Kept> earlier = search.earlierAllowed(cuts);
   BranchAndBound::Start partStart = start;
@@ -145,15 +157,12 @@ std::optional<Round> searchByParts(const Problem &problem, const SearchParams &p
           tryNodes = std::min(t, params.splitSearchNodes / 2);
       const std::uint64_t partsSpent = partNodes + round.searchNodes;
       if (tryNodes > 0 && (partsSpent >= tryNodes || (next == 0 && partsSpent + likely >= tryNodes))) {
-        // (Under cut 1 all the solutions wanted, as the whole search keeps
-        // them; else one.)
-        const int sought = params.cut == CutKind::SameNodeMap ? wanted : 1;
+        const int sought = soughtOf(params, wanted);
         const BranchAndBound::Outcome out = search.runAlone(cuts, k, sought, start, tryNodes);
         spent += search.searchNodes();
         tried += search.searchNodes();
         if (out != BranchAndBound::Outcome::Unfinished)
-          return Round{out, search.kept(), search.kept().size() >= static_cast<std::size_t>(sought),
-                       spent + round.searchNodes};
+          return wholeRound(search, out, sought, spent + round.searchNodes);
         wholeLongerThan = tryNodes;
         continue;
       }
@@ -193,6 +202,25 @@ std::optional<Round> searchByParts(const Problem &problem, const SearchParams &p
   return std::nullopt;
 }
 
+// The first search's try of the whole search alone before a split (see
+// kFirstTryPairs), unless one as long failed before. None where it does not
+// finish: `tried` then says how many search nodes it took.
+std::optional<Round> tryWholeFirst(const Problem &problem, const SearchParams &params, ThreadedSearch &search,
+                                   const Cuts &cuts, int sought, const BranchAndBound::Start &start,
+                                   std::uint64_t &wholeLongerThan, std::uint64_t &tried) {
+  if (params.firstTryNodes == 0) return std::nullopt;
+  const std::uint64_t budget =
+      std::max(params.firstTryNodes * sought,
+               static_cast<std::uint64_t>(static_cast<double>(problem.n1) * problem.n2 / kFirstTryPairs)) +
+      static_cast<std::uint64_t>(problem.n1);
+  if (budget <= wholeLongerThan) return std::nullopt;
+  const BranchAndBound::Outcome out = search.runAlone(cuts, 1, sought, start, budget);
+  if (out != BranchAndBound::Outcome::Unfinished) return wholeRound(search, out, sought, search.searchNodes());
+  tried = search.searchNodes();
+  wholeLongerThan = budget;
+  return std::nullopt;
+}
+
 // The search for the next solution over the linear relaxation, after a
 // short try of the whole search alone (unless an earlier one failed:
 // `skipTry`). None where the relaxation's search gives up.
@@ -203,7 +231,7 @@ std::optional<Round> searchByRelaxation(const SearchParams &params, ThreadedSear
   if (!skipTry) {
     const BranchAndBound::Outcome out = search.runAlone(cuts, k, 1, start, params.relaxationAfter);
     nodes += search.searchNodes();
-    if (out != BranchAndBound::Outcome::Unfinished) return Round{out, search.kept(), !search.kept().empty(), nodes};
+    if (out != BranchAndBound::Outcome::Unfinished) return wholeRound(search, out, 1, nodes);
     skipTry = true;
     known.insert(known.end(), search.kept().begin(), search.kept().end());
   }
@@ -252,33 +280,14 @@ SolveResult solveInSequence(const Problem &problem, const SearchParams &params,
       // but for a short try where figures are large.)
       if (!round && !relaxed->largeFigures()) relaxed.reset();
     }
-    // Under cuts 2 and 3 the whole search looks for one solution: the
-    // matchings that make several are seldom near the cheapest.
-    const int sought = params.cut == CutKind::SameNodeMap ? wanted : 1;
-    std::uint64_t firstTry = 0;  // search nodes of the try below
-    const std::uint64_t firstTryNodes =
-        params.firstTryNodes == 0
-            ? 0
-            : std::max(params.firstTryNodes * sought,
-                       static_cast<std::uint64_t>(static_cast<double>(problem.n1) * problem.n2 / kFirstTryPairs)) +
-                  static_cast<std::uint64_t>(problem.n1);
-    if (k == 1 && split.worthwhile() && problem.costScale == 0 && firstTryNodes > wholeLongerThan) {
-      const BranchAndBound::Outcome out = search.runAlone(cuts, k, sought, start, firstTryNodes);
-      firstTry = search.searchNodes();
-      if (out != BranchAndBound::Outcome::Unfinished) {
-        round = Round{out, search.kept(), search.kept().size() >= static_cast<std::size_t>(sought), firstTry};
-        firstTry = 0;  // counted
-      } else {
-        wholeLongerThan = firstTryNodes;
-      }
-    }
+    const int sought = soughtOf(params, wanted);
+    std::uint64_t firstTry = 0;  // search nodes of a try that did not finish
+    if (!round && k == 1 && split.worthwhile())
+      round = tryWholeFirst(problem, params, search, cuts, sought, start, wholeLongerThan, firstTry);
     if (!round) round = searchByParts(problem, params, search, split, cuts, k, wanted, start, spent, wholeLongerThan);
     if (!round) {
-      BranchAndBound::Outcome out = search.run(cuts, k, sought, start);
-      // Under cut 1 all that were asked for, else one: kept() is then
-      // bounded unless it holds fewer.
-      const bool bounded = search.kept().size() >= static_cast<std::size_t>(sought);
-      round = Round{out, search.kept(), bounded, spent + search.searchNodes()};
+      const BranchAndBound::Outcome out = search.run(cuts, k, sought, start);
+      round = wholeRound(search, out, sought, spent + search.searchNodes());
     }
     round->searchNodes += firstTry;
     if (round->kept.empty()) {
